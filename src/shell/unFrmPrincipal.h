@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QList>
+#include <QMainWindow>
+#include <QPointer>
+
+#include "ui_unFrmPrincipal.h"
+
+class TTreeTables;
+class TMemoLog;
+class TPayload;
+class TIdiomaCaptions;
+class TfrmChaves;
+namespace platform {
+class HotKey;
+}
+
+// The application's main window: launcher of the work windows, key tree, activity log, and
+// owner of the objects the other windows share.
+class TfrmPrincipal : public QMainWindow, public Ui::TfrmPrincipal {
+    Q_OBJECT
+public:
+    explicit TfrmPrincipal(QWidget *parent = nullptr);
+    ~TfrmPrincipal() override;
+
+    // Owned by the window (gC as its QObject child, the others freed by the destructor).
+    TTreeTables *gTree = nullptr;
+    TMemoLog *gLog = nullptr;
+    TPayload *gPayLoad = nullptr;
+    TIdiomaCaptions *gC = nullptr;
+
+    // Pictures of the key tree: 0 for a key node, 1 for a detail node.
+    QList<QIcon> imgTree;
+
+    // Identifier under which F3 is registered; only this identifier starts a new invoice.
+    static constexpr int kIdTeclaAtalho = 1;
+
+    void abrirChave();
+    void pausarSegundos(double segundos);
+
+    // True when F3 is grabbed system-wide; false when it works only inside the program.
+    bool teclaAtalhoGlobal() const;
+
+public slots:
+    void FormCreate();
+    void Novatabela1Click();
+    void Sair1Click();
+    void btnIniciarClick();
+    void btnChavesClick();
+    void btnFaturasClick();
+    void tratarTeclaAtalho(int id);
+    void btnTutoriaisClick();
+    void lbAtualizacaoClick();
+    void SpeedButton3Click();
+    void treeTablesClick();
+    void treeTablesDblClick();
+    void btnZerarLogClick();
+
+protected:
+    // FormClose: every close, whatever starts it, asks first.
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    bool selecionarChaveDaArvore();
+
+    platform::HotKey *FHotKey = nullptr;
+};
+
+extern QPointer<TfrmPrincipal> frmPrincipal;
