@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+namespace platform {
+
+struct AppDataInfo {
+    QString path;  // absolute, '/' separators, always ending in '/'
+    bool packaged; // installed through a package manager that also updates it
+};
+
+// The folder where the program keeps its own files, created (with its parents) if missing.
+// A packaged installation uses the per-user application-data folder, any other the folder of
+// the executable. The environment variable TALVO_DATA_DIR, when set and not empty, names the
+// folder instead (tests give each case its own folder this way); `packaged` is still reported.
+// Evaluated anew on every call. A folder that cannot be created is not reported here: callers
+// meet the failure when they use a file in it.
+AppDataInfo appData();
+
+// True when this installation is managed by a package system (Flatpak, Snap, a system folder
+// the user cannot write to; on Windows, an MSIX/Store package).
+bool isPackaged();
+
+// Shows `path` in the desktop's file manager; a blank path shows the user's home folder.
+// Reports nothing.
+void openFolder(const QString &path);
+
+} // namespace platform
