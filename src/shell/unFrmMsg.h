@@ -1,0 +1,104 @@
+#pragma once
+
+#include "ui_unFrmMsg.h"
+
+#include <QDialog>
+#include <QList>
+#include <QPixmap>
+#include <QQueue>
+#include <QString>
+
+class QTimer;
+
+// The one window that shows information, errors, warnings, questions, tips and help.
+// Results: 6 left button, 7 right button or automatic close, 2 Esc or title-bar close,
+// 1 Enter while the right button is hidden.
+class TfrmMsg : public QDialog, public Ui::TfrmMsg {
+    Q_OBJECT
+public:
+    explicit TfrmMsg(QWidget *parent = nullptr);
+    ~TfrmMsg() override;
+
+    QString gTipID;  // identifier of the tip on show, empty otherwise
+    int gAltura = 0; // height to take when shown; 0 keeps the designed height
+
+    QTimer *tmFechar;    // automatic close after tempoSeg
+    QTimer *tmTopo;      // brings the window to the front again one second after creation
+    QList<QPixmap> imgs; // kind pictures, index kind - 1
+
+    void exibirMensagem(const QString &texto, int tipoMSG, int tempoSeg);
+    bool showTip(const QString &id, const QString &texto, int tipoMSG);
+    void updateTip(const QString &id, bool naoexibir);
+
+    // Tip store helpers: the file `tipfile.txt` in the data folder.
+    static QString tipFilePath();
+    static bool tipSilenciada(const QString &id);
+
+    // The 80x80 picture of a message kind (1..6) and the icons of the two buttons.
+    static QPixmap desenharFiguraTipo(int tipoMSG);
+    static QIcon desenharIconeOk();
+    static QIcon desenharIconeCancelar();
+
+public slots:
+    void btnOkClick();
+    void btnCancelarClick();
+    void ckbHideClick(bool checked);
+    void tmFecharTimer();
+    void tmTopoTimer();
+    void reject() override; // Esc and the title bar's close button: result 2
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override;
+    void showEvent(QShowEvent *e) override;
+    bool eventFilter(QObject *obj, QEvent *e) override;
+};
+
+// A message as the functions below ask for it. kind 0 is the application's error report.
+struct MsgRequest {
+    int kind = 0;
+    QString texto;
+    int tempoSeg = 0;
+    int altura = 0;
+    QString tipId;
+};
+
+// Whatever shows messages. With none installed the functions open a real TfrmMsg modally.
+class MessagePresenter {
+public:
+    virtual ~MessagePresenter() = default;
+    virtual int present(const MsgRequest &req) = 0;
+};
+
+// Installs a presenter (nullptr = real windows) and returns the one it replaces.
+MessagePresenter *setMessagePresenter(MessagePresenter *p);
+MessagePresenter *messagePresenter();
+
+// Test seam: while alive, every message function records its request instead of showing a
+// window. `perguntar` takes the next queued answer (6 when the queue is empty); the other
+// functions leave the queue alone. A tip the user silenced is not recorded, as it would not show.
+class ScriptedMessages : public MessagePresenter {
+public:
+    ScriptedMessages();
+    ~ScriptedMessages() override;
+    ScriptedMessages(const ScriptedMessages &) = delete;
+    ScriptedMessages &operator=(const ScriptedMessages &) = delete;
+
+    QQueue<int> answers;
+    const QList<MsgRequest> &requests() const { return m_requests; }
+    void clear() { m_requests.clear(); }
+
+    int present(const MsgRequest &req) override;
+
+private:
+    MessagePresenter *m_previous = nullptr;
+    QList<MsgRequest> m_requests;
+};
+
+void mostrarInformacao(const QString &texto, int tempoSeg = 0);
+void mostrarErro(const QString &texto, int tempoSeg = 0);
+void mostrarAviso(const QString &texto, int tempoSeg = 0);
+int perguntar(const QString &texto, int tempoSeg = 0); // 6 = Sim
+void mostrarDica(const QString &id, const QString &texto, int altura);
+void mostrarAjuda(const QString &texto, int tempoSeg = 0, int altura = 0);
+// The application's default error report: a plain box with the text; the program goes on.
+void mostrarRelatorioErro(const QString &texto);
