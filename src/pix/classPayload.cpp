@@ -303,8 +303,11 @@ QString TPayload::GerarCodigoUnico() {
 
 QString TPayload::GerarCodigoUnico(const QDateTime &agora) {
     // Wall-clock difference, as the calendar shows it: no time zone or daylight saving.
-    const qint64 ms = QDate(2021, 1, 1).daysTo(agora.date()) * qint64(86'400'000) +
-                      agora.time().msecsSinceStartOfDay();
+    if (!agora.isValid())
+        return QString();
+    const QDateTime local = agora.toLocalTime();
+    const qint64 ms = QDate(2021, 1, 1).daysTo(local.date()) * qint64(86'400'000) +
+                      local.time().msecsSinceStartOfDay();
     quint64 segundos = quint64(ms < 0 ? -ms : ms) / 1000;
 
     static constexpr char16_t digitos[] = u"0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
