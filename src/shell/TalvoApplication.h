@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QApplication>
+#include <QString>
+
+class TfrmPrincipal;
+
+// The application object. Anything a handler throws and nobody caught ends here: the user sees
+// the error's text in a box and the program goes on.
+class TalvoApplication : public QApplication {
+    Q_OBJECT
+public:
+    TalvoApplication(int &argc, char **argv);
+
+    bool notify(QObject *receiver, QEvent *event) override;
+
+    // Creates, in this order, the data module (which arms its start-up timer), the main window
+    // (shown maximized) and the splash window (shown above it). Returns the main window.
+    static TfrmPrincipal *criarJanelasIniciais();
+
+    // Our web address (splash footer, update tip) and the tutorial videos.
+    static QString enderecoSite();
+    static QString enderecoPaginaProduto();
+    static QString enderecoTutorial();
+};
