@@ -1,9 +1,25 @@
 #include "qrencoder/QRCodeEncoder.h"
 
+#include "qrencoder/QREncoder.h"
+
 T2DBooleanArray EncodeElements(std::u16string_view text, int option) {
-    (void)text;
-    (void)option;
-    return {};
+    const TErrorCorrectionLevel level(1);
+    TEncoder encoder;
+    TEncodedQRCode holder;
+    encoder.Encode(text, option, level, holder);
+    const TByteMatrix *matrix = holder.Matrix();
+    if (!matrix)
+        return {};
+    const int s = matrix->Width();
+    T2DBooleanArray elements(static_cast<std::size_t>(s),
+                             std::vector<bool>(static_cast<std::size_t>(s)));
+    for (int row = 0; row < s; ++row) {
+        const std::uint8_t *cells = matrix->Row(row);
+        for (int column = 0; column < s; ++column)
+            if (cells[column] == 1)
+                elements[static_cast<std::size_t>(column)][static_cast<std::size_t>(row)] = true;
+    }
+    return elements;
 }
 
 void TQRCodeSymbol::SetData(std::u16string_view value) {
