@@ -12,11 +12,22 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kTelefone = u"TELEFONE"_s;
-const QString kEmail = u"EMAIL"_s;
-const QString kCpf = u"CPF"_s;
-const QString kCnpj = u"CNPJ"_s;
-const QString kAleatoria = u"ALEATORIA"_s;
+// Functions, not globals: other units may ask for key types during their own static set-up.
+QString kTelefone() {
+    return u"TELEFONE"_s;
+}
+QString kEmail() {
+    return u"EMAIL"_s;
+}
+QString kCpf() {
+    return u"CPF"_s;
+}
+QString kCnpj() {
+    return u"CNPJ"_s;
+}
+QString kAleatoria() {
+    return u"ALEATORIA"_s;
+}
 
 // Blanks in the sense users mean them: spaces and control characters at either end.
 QString trimBlanks(const QString &s) {
@@ -203,21 +214,21 @@ QString TPayload::GerarPayload(const QString &ChavePix, const QString &NomeBenef
 
 QString TPayload::DetectarTipoPix(const QString &Valor) const {
     if (Valor.contains(u'@'))
-        return kEmail;
+        return kEmail();
     if (isUuid(trimBlanks(Valor)))
-        return kAleatoria;
+        return kAleatoria();
     if (Valor.startsWith(u'+'))
-        return kTelefone;
+        return kTelefone();
     if (Valor.contains(u'(') && Valor.contains(u')'))
-        return kTelefone;
+        return kTelefone();
 
     const QString d = digitString(Valor);
     if (d.size() == 14)
-        return ValidarCNPJ(d) ? kCnpj : kTelefone;
+        return ValidarCNPJ(d) ? kCnpj() : kTelefone();
     if (d.size() == 11)
-        return ValidarCPF(d) ? kCpf : kTelefone;
+        return ValidarCPF(d) ? kCpf() : kTelefone();
     if (d.size() >= 10)
-        return kTelefone;
+        return kTelefone();
     return QString();
 }
 
@@ -242,29 +253,29 @@ bool TPayload::ValidarCNPJ(const QString &CNPJ) const {
 
 QString TPayload::FormatarParaPix(const QString &Valor) const {
     const QString tipo = DetectarTipoPix(Valor);
-    if (tipo == kEmail || tipo == kAleatoria)
+    if (tipo == kEmail() || tipo == kAleatoria())
         return asciiLower(trimBlanks(Valor));
-    if (tipo == kCpf || tipo == kCnpj)
+    if (tipo == kCpf() || tipo == kCnpj())
         return digitString(Valor);
-    if (tipo == kTelefone)
+    if (tipo == kTelefone())
         return (Valor.startsWith(u'+') ? u"+"_s : u"+55"_s) + digitString(Valor);
     return Valor;
 }
 
 QString TPayload::FormatarBonito(const QString &Valor) const {
     const QString tipo = DetectarTipoPix(Valor);
-    if (tipo == kEmail || tipo == kAleatoria)
+    if (tipo == kEmail() || tipo == kAleatoria())
         return asciiLower(trimBlanks(Valor));
     if (tipo.isEmpty())
         return Valor;
 
     QString d = digitString(Valor);
-    if (tipo == kCpf) {
+    if (tipo == kCpf()) {
         if (d.size() != 11)
             return d;
         return d.mid(0, 3) + u'.' + d.mid(3, 3) + u'.' + d.mid(6, 3) + u'-' + d.mid(9, 2);
     }
-    if (tipo == kCnpj) {
+    if (tipo == kCnpj()) {
         if (d.size() != 14)
             return d;
         return d.mid(0, 2) + u'.' + d.mid(2, 3) + u'.' + d.mid(5, 3) + u'/' + d.mid(8, 4) + u'-' +
@@ -333,5 +344,5 @@ QString TPayload::CalcularCRC16(const QString &texto) {
 }
 
 QStringList TPayload::tiposChave() {
-    return {kTelefone, kEmail, kCpf, kCnpj, kAleatoria};
+    return {kTelefone(), kEmail(), kCpf(), kCnpj(), kAleatoria()};
 }
