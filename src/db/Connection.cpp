@@ -1,0 +1,110 @@
+#include "db/Connection.h"
+
+#include "db/SqliteSupport.h"
+
+#include <QFileInfo>
+
+#include <memory>
+
+#include <sqlite3.h>
+
+namespace db {
+
+void check(sqlite3 *db, int rc, const QString &what) {
+    if (rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE)
+        return;
+    const QString detail =
+        db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    throw Error(what + QStringLiteral(": ") + detail, rc);
+}
+
+Connection::Connection(QObject *parent) : QObject(parent) {}
+
+Connection::~Connection() {
+    close();
+}
+
+void Connection::open(OpenMode mode) {
+    close();
+    const QString where = QStringLiteral("Não foi possível abrir o banco de dados \"%1\"")
+                              .arg(QFileInfo(FDatabase).absoluteFilePath());
+    if (FDatabase.isEmpty())
+        throw Error(QStringLiteral("Nenhum banco de dados foi indicado para a conexão"));
+
+    int flags = SQLITE_OPEN_READWRITE;
+    if (mode != OpenMode::ReadWrite)
+        flags |= SQLITE_OPEN_CREATE;
+    sqlite3 *db = nullptr;
+    const int rc = sqlite3_open_v2(FDatabase.toUtf8().constData(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString detail = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+        sqlite3_close_v2(db);
+        throw Error(where + QStringLiteral(": ") + detail, rc);
+    }
+    sqlite3_extended_result_codes(db, 1);
+
+    try {
+        // Reading the schema is what proves the file is a database; it writes nothing.
+        check(db, sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr),
+              where);
+        // The text encoding only takes effect on a database without content yet; an existing
+        // file keeps its own.
+        if (mode == OpenMode::CreateUTF16)
+            check(db, sqlite3_exec(db, "PRAGMA encoding = 'UTF-16'", nullptr, nullptr, nullptr),
+                  where);
+    } catch (...) {
+        sqlite3_close_v2(db);
+        throw;
+    }
+    registerUnicodeFunctions(db);
+    FDb = db;
+}
+
+void Connection::close() {
+    if (!FDb)
+        return;
+    emit aboutToClose();
+    sqlite3_close_v2(FDb);
+    FDb = nullptr;
+}
+
+void Connection::exec(const QString &sql) {
+    if (!FDb)
+        throw Error(QStringLiteral("A conexão com o banco de dados não está aberta"));
+    char *message = nullptr;
+    const int rc = sqlite3_exec(FDb, sql.toUtf8().constData(), nullptr, nullptr, &message);
+    if (rc != SQLITE_OK) {
+        const QString detail = QString::fromUtf8(message ? message : sqlite3_errstr(rc));
+        sqlite3_free(message);
+        throw Error(QStringLiteral("Falha ao executar \"%1\" em \"%2\": %3")
+                        .arg(sql.simplified(), FDatabase, detail),
+                    rc);
+    }
+}
+
+QVariant Connection::scalar(const QString &sql, const QVariantList &params) {
+    if (!FDb)
+        throw Error(QStringLiteral("A conexão com o banco de dados não está aberta"));
+    sqlite3_stmt *stmt = nullptr;
+    check(FDb, sqlite3_prepare16_v2(FDb, sql.utf16(), int(sql.size() * 2), &stmt, nullptr),
+          QStringLiteral("Falha ao preparar \"%1\"").arg(sql.simplified()));
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> guard(stmt, sqlite3_finalize);
+    for (int i = 0; i < params.size(); ++i)
+        bindValue(stmt, i + 1, params.at(i));
+    QVariant result;
+    const int rc = sqlite3_step(stmt);
+    check(FDb, rc, QStringLiteral("Falha ao executar \"%1\"").arg(sql.simplified()));
+    if (rc == SQLITE_ROW)
+        result = columnValue(stmt, 0);
+    return result;
+}
+
+qint64 Connection::lastInsertRowId() const {
+    return FDb ? sqlite3_last_insert_rowid(FDb) : 0;
+}
+
+int Connection::changes() const {
+    return FDb ? sqlite3_changes(FDb) : 0;
+}
+
+} // namespace db

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "db/Error.h"
+
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+struct sqlite3;
+
+namespace db {
+
+// One SQLite database connection. Text is exchanged as UTF-16. Every connection carries
+// Unicode-aware lower(), upper() and a case-insensitive LIKE (so "Ávila" LIKE 'ávila'),
+// plus the collation NOCASE_U.
+class Connection : public QObject {
+    Q_OBJECT
+public:
+    enum class OpenMode {
+        ReadWrite,   // the file must exist
+        Create,      // a missing file is created with UTF-8 text
+        CreateUTF16, // a missing file is created with UTF-16 text
+    };
+
+    explicit Connection(QObject *parent = nullptr);
+    ~Connection() override;
+
+    void setDatabase(const QString &path) { FDatabase = path; }
+    QString database() const { return FDatabase; }
+
+    // Opens database(); throws Error naming the file when it cannot be opened or is not a
+    // database. A file that is not a database is never written to.
+    void open(OpenMode mode = OpenMode::CreateUTF16);
+    void close();
+    bool isOpen() const { return FDb != nullptr; }
+
+    // Runs one or more statements that return no rows.
+    void exec(const QString &sql);
+    // Runs one statement with positional (?1…) or named (:name) parameters, returning the
+    // first column of the first row (an invalid QVariant when there is no row).
+    QVariant scalar(const QString &sql, const QVariantList &params = {});
+
+    qint64 lastInsertRowId() const;
+    int changes() const;
+
+    sqlite3 *handle() const { return FDb; }
+
+    // Installs lower, upper, like and NOCASE_U on any SQLite connection. With
+    // `likeCaseInsensitive` null, LIKE ignores case; otherwise it reads the flag on each call.
+    static void registerUnicodeFunctions(sqlite3 *db, const bool *likeCaseInsensitive = nullptr);
+
+signals:
+    void aboutToClose();
+
+private:
+    QString FDatabase;
+    sqlite3 *FDb = nullptr;
+};
+
+// Throws Error with `what`, the database's message and code, when `rc` is an error.
+void check(sqlite3 *db, int rc, const QString &what);
+
+} // namespace db

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+#include <stdexcept>
+
+namespace db {
+
+// Every failure of the data-access layer: the text says what failed and where, in the
+// user's language, followed by the database's own message when there is one.
+class Error : public std::runtime_error {
+public:
+    explicit Error(const QString &message, int sqliteCode = 0)
+        : std::runtime_error(message.toStdString()), FCode(sqliteCode) {}
+
+    QString message() const { return QString::fromUtf8(what()); }
+    // The SQLite result code (SQLITE_CONSTRAINT, SQLITE_NOTADB, ...) or 0.
+    int sqliteCode() const { return FCode; }
+
+private:
+    int FCode;
+};
+
+using DbError = Error;
+
+} // namespace db

@@ -1,0 +1,62 @@
+#include "db/SqlText.h"
+
+namespace db {
+
+QString quoteLiteral(const QString &text) {
+    QString out = text;
+    out.replace(u'\'', QStringLiteral("''"));
+    return u'\'' + out + u'\'';
+}
+
+QString quoteIdentifier(const QString &name) {
+    QString out = name;
+    out.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + out + u'"';
+}
+
+QString likeCondition(const QString &expr, const QString &text, LikeMatch match) {
+    const bool needsEscape = text.contains(u'%') || text.contains(u'_') || text.contains(u'\\');
+    QString body = text;
+    if (needsEscape) {
+        body.replace(u'\\', QStringLiteral("\\\\"));
+        body.replace(u'%', QStringLiteral("\\%"));
+        body.replace(u'_', QStringLiteral("\\_"));
+    }
+    QString pattern;
+    switch (match) {
+    case LikeMatch::Contains:
+        pattern = u'%' + body + u'%';
+        break;
+    case LikeMatch::StartsWith:
+        pattern = body + u'%';
+        break;
+    case LikeMatch::Exact:
+        pattern = body;
+        break;
+    }
+    QString condition = expr + QStringLiteral(" LIKE ") + quoteLiteral(pattern);
+    if (needsEscape)
+        condition += QStringLiteral(" ESCAPE '\\'");
+    return condition;
+}
+
+QString toStorageDateTime(const QDateTime &dt) {
+    if (!dt.isValid())
+        return QString();
+    return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QDateTime fromStorageDateTime(const QString &text) {
+    const QString t = text.trimmed();
+    QDateTime dt = QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!dt.isValid())
+        dt = QDateTime::fromString(t, Qt::ISODateWithMs);
+    if (!dt.isValid()) {
+        const QDate d = QDate::fromString(t, Qt::ISODate);
+        if (d.isValid())
+            dt = d.startOfDay();
+    }
+    return dt;
+}
+
+} // namespace db

@@ -1,0 +1,28 @@
+#pragma once
+
+// Building filter and query text from values typed by users. User text must only ever enter
+// SQL through these functions, so it stays a literal and cannot change an expression.
+
+#include <QDateTime>
+#include <QString>
+
+namespace db {
+
+// 'text' with every single quote doubled.
+QString quoteLiteral(const QString &text);
+
+// "name" with every double quote doubled (for identifiers taken from field lists).
+QString quoteIdentifier(const QString &name);
+
+enum class LikeMatch { Contains, StartsWith, Exact };
+
+// A complete condition `<expr> LIKE '<pattern>'` whose pattern matches `text` literally
+// (its %, _ and quotes stand for themselves) at the given place. An ESCAPE clause is added
+// only when `text` needs one, so plain text gives the plain form "x LIKE '%ana%'".
+QString likeCondition(const QString &expr, const QString &text, LikeMatch match);
+
+// The storage form of date-times: "YYYY-MM-DD HH:MM:SS", which sorts by time.
+QString toStorageDateTime(const QDateTime &dt);
+QDateTime fromStorageDateTime(const QString &text);
+
+} // namespace db
