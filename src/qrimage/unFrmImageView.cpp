@@ -21,7 +21,12 @@ TfrmImageView::TfrmImageView(QWidget *parent) : QWidget(parent) {
     black.setColor(QPalette::Window, Qt::black);
     setPalette(black);
     // The bottom bar keeps the ordinary window colours so the button stays readable.
-    Panel3->setPalette(QGuiApplication::palette());
+    // Roles must be set one by one: a palette without explicit roles would inherit the black.
+    QPalette bar = QGuiApplication::palette();
+    for (auto role :
+         {QPalette::Window, QPalette::WindowText, QPalette::Button, QPalette::ButtonText})
+        bar.setColor(role, bar.color(role));
+    Panel3->setPalette(bar);
     QPalette silver = Shape2->palette();
     silver.setColor(QPalette::Window, QColor(192, 192, 192));
     Shape2->setPalette(silver);

@@ -69,6 +69,9 @@ void TestImageView::emptyViewerShowsBlackOnly() {
     for (int y = area.top(); y <= area.bottom(); y += 7)
         for (int x = area.left(); x <= area.right(); x += 7)
             QCOMPARE(shot.pixel(x, y), qRgb(0, 0, 0));
+    // The bottom bar is not black, or the black "Fechar" would vanish into it.
+    const QRect bar = view.Panel3->geometry();
+    QVERIFY(QColor(shot.pixel(bar.left() + 10, bar.bottom() - 5)).lightness() > 128);
     view.setAttribute(Qt::WA_DeleteOnClose, false);
 }
 
