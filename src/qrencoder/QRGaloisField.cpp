@@ -170,7 +170,8 @@ void TReedSolomonEncoder::Encode(TIntegerArray &toEncode, int ecBytes) {
     const TGenericGFPoly &generator = BuildGenerator(ecBytes);
     TGenericGFPoly info(FField, TIntegerArray(toEncode.begin(), toEncode.begin() + dataBytes));
     info = *info.MultiplyByMonomial(ecBytes, 1);
-    const TIntegerArray &c = info.Divide(generator)[1].GetCoefficients();
+    const std::vector<TGenericGFPoly> division = info.Divide(generator);
+    const TIntegerArray &c = division[1].GetCoefficients();
     const int numZero = ecBytes - static_cast<int>(c.size());
     for (int i = 0; i < numZero; ++i)
         toEncode[static_cast<std::size_t>(dataBytes + i)] = 0;

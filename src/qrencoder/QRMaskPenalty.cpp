@@ -182,6 +182,38 @@ inline int BlockCount(const Line<N> &upper, const Line<N> &lower, const LineMask
     return Count(vertical & Next<1>(vertical) & ~(upper ^ Next<1>(upper)) & m.pair);
 }
 
+template <int N> LineMasks<N> MakeLineMasks(int s) {
+    return {FirstBits<N>(s), FirstBits<N>(s - 4), FirstBits<N>(s - 1)};
+}
+
+// All four rules over a symbol given as its rows and its columns.
+template <int N>
+int ScoreLines(const Line<N> *rows, const Line<N> *cols, int s, const LineMasks<N> &lm) {
+    int penalty = 0;
+    int blocks = 0;
+    int dark = 0;
+    for (int i = 0; i < s; ++i) {
+        penalty += LinePenalty(rows[i], lm) + LinePenalty(cols[i], lm);
+        dark += Count(rows[i]);
+        if (i > 0)
+            blocks += BlockCount(rows[i - 1], rows[i], lm);
+    }
+    return penalty + 3 * blocks + ProportionPenalty(dark, s * s);
+}
+
+template <int N> int ScoreMatrix(const TByteMatrix &matrix) {
+    const int s = matrix.Width();
+    std::vector<Line<N>> rows(static_cast<std::size_t>(s), Line<N>{});
+    std::vector<Line<N>> cols(static_cast<std::size_t>(s), Line<N>{});
+    for (int y = 0; y < s; ++y)
+        for (int x = 0; x < s; ++x)
+            if (matrix.Get(x, y) == 1) {
+                Flip(rows[static_cast<std::size_t>(y)], x);
+                Flip(cols[static_cast<std::size_t>(x)], y);
+            }
+    return ScoreLines(rows.data(), cols.data(), s, MakeLineMasks<N>(s));
+}
+
 // Mask patterns repeat every 12 rows and every 12 columns.
 struct MaskTables {
     std::uint64_t rows[8][12][3]; // [mask][y mod 12]: bit x set when (x, y) is inverted
@@ -260,8 +292,7 @@ int ChooseMask(const TBitArray &dataBits, const TErrorCorrectionLevel &ecLevel, 
             }
     }
 
-    const LineMasks<N> lm{FirstBits<N>(s), FirstBits<N>(s - 4), FirstBits<N>(s - 1)};
-    const int total = s * s;
+    const LineMasks<N> lm = MakeLineMasks<N>(s);
     int best = 0;
     int bestPenalty = 0;
     for (int mask = 0; mask < 8; ++mask) {
@@ -281,17 +312,7 @@ int ChooseMask(const TBitArray &dataBits, const TErrorCorrectionLevel &ecLevel, 
                 Flip(b.cols[static_cast<std::size_t>(x)], y);
             }
         }
-        int penalty = 0;
-        int blocks = 0;
-        int dark = 0;
-        for (int i = 0; i < s; ++i) {
-            const std::size_t k = static_cast<std::size_t>(i);
-            penalty += LinePenalty(b.rows[k], lm) + LinePenalty(b.cols[k], lm);
-            dark += Count(b.rows[k]);
-            if (i > 0)
-                blocks += BlockCount(b.rows[k - 1], b.rows[k], lm);
-        }
-        penalty += 3 * blocks + ProportionPenalty(dark, total);
+        const int penalty = ScoreLines(b.rows.data(), b.cols.data(), s, lm);
         if (penalties)
             (*penalties)[static_cast<std::size_t>(mask)] = penalty;
         if (mask == 0 || penalty < bestPenalty) {
@@ -313,6 +334,15 @@ int ChooseMask(const TBitArray &dataBits, const TErrorCorrectionLevel &ecLevel, 
 }
 
 } // namespace
+
+int MaskPenaltyBitParallel(const TByteMatrix &matrix) {
+    const int s = matrix.Width();
+    if (s <= 64)
+        return ScoreMatrix<1>(matrix);
+    if (s <= 128)
+        return ScoreMatrix<2>(matrix);
+    return ScoreMatrix<3>(matrix);
+}
 
 int ChooseMaskPattern(const TBitArray &dataBits, const TErrorCorrectionLevel &ecLevel, int version,
                       TByteMatrix &matrix, std::array<int, 8> *penalties) {

@@ -10,6 +10,10 @@
 // patterns, dark proportion), read cell by cell. The mask search below must agree with it.
 int MaskPenalty(const TByteMatrix &matrix);
 
+// The same score computed on rows and columns held as bit sets, as the mask search does it.
+// Square matrices of up to 192 modules per side, cells 0 and 1.
+int MaskPenaltyBitParallel(const TByteMatrix &matrix);
+
 // Chooses the data mask and draws the final symbol into matrix (size x size of the version).
 // The choice equals drawing the symbol with BuildMatrix under masks 0 to 7 and keeping the first
 // one with the smallest MaskPenalty. The symbol is drawn only once: each trial XORs the mask and
