@@ -247,6 +247,11 @@ void TEncodedQRCode::SetAll(int versionNum, int numBytes, int numDataBytes, int 
 }
 
 int TEncodedQRCode::At(int x, int y) {
+    // Before a symbol exists there is no cell to read; report it instead of crashing.
+    if (!FMatrix) {
+        FQRCodeError = true;
+        return -1;
+    }
     const int value = FMatrix->Get(x, y);
     if (value != 0 && value != 1)
         FQRCodeError = true;

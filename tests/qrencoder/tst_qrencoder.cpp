@@ -108,6 +108,7 @@ private slots:
     void penaltyRules();
     void bitParallelScoreMatchesCellScore();
     void maskSearchMatchesFullRedraw();
+    void resultHolder();
 
     // Symbol component
     void symbolDefaults();
@@ -781,6 +782,34 @@ void TestQREncoder::maskSearchMatchesFullRedraw() {
         }
         QCOMPARE(chosen, best); // first of the lowest scores
     }
+}
+
+void TestQREncoder::resultHolder() {
+    TEncodedQRCode holder;
+    QCOMPARE(holder.Version(), -1);
+    QCOMPARE(holder.MaskPattern(), -1);
+    QCOMPARE(holder.Mode(), qmTerminator);
+    QVERIFY(!holder.IsValid());
+    QCOMPARE(holder.At(0, 0), -1); // no symbol yet: flagged, not a crash
+    QVERIFY(holder.QRCodeError());
+
+    TEncodedQRCode encoded;
+    TEncoder().Encode(u"AC-42", qrAuto, LevelL, encoded);
+    QCOMPARE(encoded.Mode(), qmAlphanumeric);
+    QCOMPARE(encoded.Version(), 1);
+    QCOMPARE(encoded.ECLevel()->Bits(), 1);
+    QCOMPARE(encoded.MatrixWidth(), -1); // counts stay unset unless a caller sets them
+    QVERIFY(!encoded.IsValid());
+    encoded.SetAll(1, 26, 19, 1, 7, 21);
+    QVERIFY(encoded.IsValid());
+    for (int y = 0; y < 21; ++y)
+        for (int x = 0; x < 21; ++x)
+            encoded.At(x, y);
+    QVERIFY(!encoded.QRCodeError());
+    encoded.SetAll(1, 26, 19, 1, 6, 21);
+    QVERIFY(!encoded.IsValid());
+    QVERIFY(!TEncodedQRCode::IsValidMaskPattern(8));
+    QVERIFY(!TEncodedQRCode::IsValidMaskPattern(-1));
 }
 
 // ---------------------------------------------------------------------------------------------
