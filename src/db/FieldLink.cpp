@@ -38,10 +38,11 @@ FieldLink *FieldLink::bind(QWidget *editor, DataSet *dataSet, const QString &fie
 void FieldLink::userChanged(const QVariant &value) {
     if (FUpdating || !FDataSet || !FDataSet->isOpen() || !FDataSet->hasField(FField))
         return;
-    if (FDataSet->state() == DataSet::State::Browse)
-        FDataSet->edit();
+    // The editor already shows what the user typed; refreshing it now would undo the keystroke.
     FUpdating = true;
     try {
+        if (FDataSet->state() == DataSet::State::Browse)
+            FDataSet->edit();
         FDataSet->setValue(FField, value);
     } catch (const Error &) {
         // Half-typed numbers and dates ("12," or "3/1") are not values yet; the record keeps

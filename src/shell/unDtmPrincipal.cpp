@@ -1,0 +1,122 @@
+#include "shell/unDtmPrincipal.h"
+
+#include "platform/AppData.h"
+
+#include <QCoreApplication>
+
+TdtmPrincipal *dtmPrincipal = nullptr;
+
+namespace {
+
+const QString kCreateChaves = QStringLiteral(
+    "CREATE TABLE IF NOT EXISTS tbchaves ( id_chave INTEGER PRIMARY KEY AUTOINCREMENT,  chave "
+    "VARCHAR UNIQUE,  tipo VARCHAR,  nome VARCHAR,  descricao VARCHAR,  cidade VARCHAR )");
+
+const QString kCreateFaturas = QStringLiteral(
+    "CREATE TABLE IF NOT EXISTS tbfaturas ( id_fatura INTEGER PRIMARY KEY AUTOINCREMENT,  "
+    "id_unico VARCHAR,  id_chave INTEGER,  nome_cliente VARCHAR,  email VARCHAR,  telefone "
+    "VARCHAR,  descricao_fatura VARCHAR,  detalhes VARCHAR,  identificador VARCHAR,  "
+    "data_emissao DATETIME,  data_vencimento DATETIME,  status INTEGER DEFAULT 0,  valor REAL )");
+
+constexpr int kTextSize = 32767;
+
+} // namespace
+
+TdtmPrincipal::TdtmPrincipal(QObject *parent)
+    : QObject(parent), fdConnection(new db::Connection(this)),
+      qryGeral(new db::DataSet(fdConnection, this)), qryChaves(new db::DataSet(fdConnection, this)),
+      qryFaturas(new db::DataSet(fdConnection, this)),
+      dsChaves(new db::DataSetModel(qryChaves, this)),
+      dsFaturas(new db::DataSetModel(qryFaturas, this)), tmInicio(new QTimer(this)) {
+    dtmPrincipal = this;
+    fdConnection->setObjectName(QStringLiteral("fdConnection"));
+    qryGeral->setObjectName(QStringLiteral("qryGeral"));
+    qryChaves->setObjectName(QStringLiteral("qryChaves"));
+    qryFaturas->setObjectName(QStringLiteral("qryFaturas"));
+    dsChaves->setObjectName(QStringLiteral("dsChaves"));
+    dsFaturas->setObjectName(QStringLiteral("dsFaturas"));
+    tmInicio->setObjectName(QStringLiteral("tmInicio"));
+
+    qryChaves->setSql(QStringLiteral("select * from tbchaves order by nome"));
+
+    qryFaturas->setSql(QStringLiteral("select * from tbfaturas order by id_fatura desc"));
+    using K = db::FieldKind;
+    qryFaturas->addField(QStringLiteral("id_fatura"), K::AutoInc);
+    qryFaturas->addField(QStringLiteral("id_unico"), K::Text, kTextSize);
+    qryFaturas->addField(QStringLiteral("id_chave"), K::Integer);
+    qryFaturas->addField(QStringLiteral("nome_cliente"), K::Text, kTextSize);
+    qryFaturas->addField(QStringLiteral("email"), K::Text, kTextSize);
+    qryFaturas->addField(QStringLiteral("telefone"), K::Text, kTextSize);
+    qryFaturas->addField(QStringLiteral("descricao_fatura"), K::Text, kTextSize);
+    qryFaturas->addField(QStringLiteral("detalhes"), K::Text, kTextSize);
+    qryFaturas->addField(QStringLiteral("identificador"), K::Text, kTextSize);
+    qryFaturas->addField(QStringLiteral("data_emissao"), K::DateTime);
+    qryFaturas->addField(QStringLiteral("data_vencimento"), K::DateTime);
+    qryFaturas->addField(QStringLiteral("status"), K::Integer);
+    qryFaturas->addField(QStringLiteral("valor"), K::Currency);
+    qryFaturas->setUpdateTable(QStringLiteral("tbfaturas"), QStringLiteral("id_fatura"));
+
+    tmInicio->setInterval(1000);
+    tmInicio->setSingleShot(true);
+    connect(tmInicio, &QTimer::timeout, this, &TdtmPrincipal::tmInicioTimer);
+
+    DataModuleCreate();
+}
+
+TdtmPrincipal::~TdtmPrincipal() {
+    if (dtmPrincipal == this)
+        dtmPrincipal = nullptr;
+}
+
+void TdtmPrincipal::DataModuleCreate() {
+    tmInicio->start();
+}
+
+QString TdtmPrincipal::GetAppDataPath() {
+    const platform::AppDataInfo info = platform::appData();
+    gMicrosoftStore = info.packaged;
+    return info.path;
+}
+
+void TdtmPrincipal::OpenExplorer(const QString &Path) {
+    platform::openFolder(Path);
+}
+
+void TdtmPrincipal::abrirBD() {
+    qryChaves->close();
+    qryFaturas->close();
+    fdConnection->close();
+    QCoreApplication::processEvents();
+
+    const QString path = GetAppDataPath() + QStringLiteral("talvo.db");
+    fdConnection->setDatabase(path);
+    fdConnection->open(db::Connection::OpenMode::CreateUTF16);
+
+    try {
+        qryGeral->setSql(kCreateChaves);
+        qryGeral->execSql();
+        qryGeral->setSql(kCreateFaturas);
+        qryGeral->execSql();
+        qryChaves->open();
+        qryFaturas->open();
+    } catch (const db::Error &e) {
+        qryChaves->close();
+        qryFaturas->close();
+        fdConnection->close();
+        throw db::Error(QStringLiteral("Não foi possível preparar o banco de dados \"%1\": %2")
+                            .arg(path, e.message()),
+                        e.sqliteCode());
+    }
+    gAbriuBD = true;
+}
+
+void TdtmPrincipal::operacoesIniciais() {
+    abrirBD();
+    // The key tree of the main window fills itself here (frmPrincipal->gTree->ExibirBD()).
+}
+
+void TdtmPrincipal::tmInicioTimer() {
+    tmInicio->stop();
+    operacoesIniciais();
+    // The update check runs here once it exists.
+}

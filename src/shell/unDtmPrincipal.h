@@ -1,0 +1,44 @@
+#pragma once
+
+#include "db/Connection.h"
+#include "db/DataSet.h"
+#include "db/DataSetModel.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+// The data module: the one database connection, the standing data sets every window binds to,
+// and the start-up timer that runs the initial operations once the windows are on screen.
+class TdtmPrincipal : public QObject {
+    Q_OBJECT
+public:
+    explicit TdtmPrincipal(QObject *parent = nullptr);
+    ~TdtmPrincipal() override;
+
+    db::Connection *fdConnection;
+    db::DataSet *qryGeral;   // scratch query for statements without rows
+    db::DataSet *qryChaves;  // keys by name; its current record is the program's current key
+    db::DataSet *qryFaturas; // invoices, newest first, with declared fields
+    db::DataSetModel *dsChaves;
+    db::DataSetModel *dsFaturas;
+    QTimer *tmInicio; // one shot, 1000 ms, armed by DataModuleCreate
+
+    bool gAbriuBD = false;
+    bool gMicrosoftStore = false;
+
+    // The data folder, ending in '/', created if missing; sets gMicrosoftStore.
+    QString GetAppDataPath();
+    // Shows a folder in the file manager (blank: the user's home folder).
+    void OpenExplorer(const QString &Path);
+    // Opens or creates talvo.db with both tables and opens the standing data sets.
+    // Throws db::Error saying what failed and where; gAbriuBD then stays false.
+    void abrirBD();
+    void operacoesIniciais();
+
+public slots:
+    void DataModuleCreate();
+    void tmInicioTimer();
+};
+
+extern TdtmPrincipal *dtmPrincipal;
