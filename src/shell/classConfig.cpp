@@ -1,27 +1,7 @@
 #include "classConfig.h"
 
 #include "classIdiomaCaptions.h"
-// TEMP until platform/AppData.h lands
-#include <QCoreApplication>
-#include <QDir>
-namespace platform {
-struct AppDataInfo {
-    QString path;
-    bool packaged;
-};
-inline AppDataInfo appData() {
-    QString p = qEnvironmentVariable("TALVO_DATA_DIR");
-
-    if (p.isEmpty()) {
-        p = QCoreApplication::applicationDirPath();
-    }
-    QDir().mkpath(p);
-    if (!p.endsWith(u'/')) {
-        p += u'/';
-    }
-    return {p, false};
-}
-} // namespace platform
+#include "platform/AppData.h"
 
 #include <QApplication>
 #include <QCheckBox>
