@@ -19,7 +19,9 @@ public:
     static TfrmPrincipal *criarJanelasIniciais();
 
     // Our web address (splash footer, update tip) and the tutorial videos.
-    static QString enderecoSite();
-    static QString enderecoPaginaProduto();
-    static QString enderecoTutorial();
+    static QString enderecoSite() { return QStringLiteral("www.talvo.app.br"); }
+    static QString enderecoPaginaProduto() { return QStringLiteral("https://www.talvo.app.br"); }
+    static QString enderecoTutorial() {
+        return QStringLiteral("https://www.talvo.app.br/tutoriais");
+    }
 };

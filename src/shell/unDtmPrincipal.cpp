@@ -1,6 +1,8 @@
 #include "shell/unDtmPrincipal.h"
 
 #include "platform/AppData.h"
+#include "shell/classTreeTables.h"
+#include "shell/unFrmPrincipal.h"
 
 #include <QCoreApplication>
 
@@ -112,7 +114,8 @@ void TdtmPrincipal::abrirBD() {
 
 void TdtmPrincipal::operacoesIniciais() {
     abrirBD();
-    // The key tree of the main window fills itself here (frmPrincipal->gTree->ExibirBD()).
+    if (frmPrincipal && frmPrincipal->gTree)
+        frmPrincipal->gTree->ExibirBD();
 }
 
 void TdtmPrincipal::tmInicioTimer() {

@@ -1,38 +1,267 @@
 #include "shell/unFrmPrincipal.h"
 
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QMouseEvent>
+#include <QThread>
+#include <QTreeWidget>
+#include <QUrl>
+
+#include <cmath>
+
+#include "db/DataSet.h"
+#include "pix/classPayload.h"
+#include "platform/HotKey.h"
+#include "shell/TalvoApplication.h"
+#include "shell/classIcones.h"
+#include "shell/classIdiomaCaptions.h"
+#include "shell/classMemoLog.h"
+#include "shell/classTreeTables.h"
+#include "shell/unDtmPrincipal.h"
+#include "shell/unFrmMsg.h"
+
 QPointer<TfrmPrincipal> frmPrincipal;
+
+namespace {
+
+const QString kSemChaveParaFatura =
+    QStringLiteral("Para criar uma fatura você precisa ter pelo menos uma chave Pix cadastrada");
+
+QFont fontePixels(const QString &familia, int pixels) {
+    QFont f(familia);
+    f.setPixelSize(pixels);
+    return f;
+}
+
+// The standing key list counts as empty while the database is not open.
+bool semChaves() {
+    return !dtmPrincipal || !dtmPrincipal->qryChaves || !dtmPrincipal->qryChaves->isOpen() ||
+           dtmPrincipal->qryChaves->recordCount() == 0;
+}
+
+} // namespace
 
 TfrmPrincipal::TfrmPrincipal(QWidget *parent) : QMainWindow(parent) {
     setupUi(this);
     frmPrincipal = this;
+    setWindowIcon(Icones::aplicacao());
+    setWindowState(Qt::WindowMaximized);
+
+    pnUpdate->setVisible(false);
+
+    // Body: light grey behind the key panel and the log.
+    splCorpo->setStyleSheet(QStringLiteral("QSplitter { background-color: rgb(238,238,238); }"));
+    splCorpo->setStretchFactor(0, 0);
+    splCorpo->setStretchFactor(1, 1);
+    splCorpo->setSizes({313, 1000});
+
+    btnIniciar->setIcon(Icones::gerarQR());
+    btnChaves->setIcon(Icones::chaves());
+    btnFaturas->setIcon(Icones::faturas());
+    btnTutoriais->setIcon(Icones::tutorial());
+    SpeedButton3->setIcon(Icones::recarregar());
+    btnZerarLog->setIcon(Icones::apagarLog());
+
+    treeTables->setFont(fontePixels(QStringLiteral("Tahoma"), 15));
+    treeTables->setSelectionMode(QAbstractItemView::SingleSelection);
+    treeTables->setMouseTracking(true); // hot tracking
+    {
+        // Keep the selection as visible when the tree loses the focus as when it has it.
+        QPalette pal = treeTables->palette();
+        pal.setColor(QPalette::Inactive, QPalette::Highlight,
+                     pal.color(QPalette::Active, QPalette::Highlight));
+        pal.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                     pal.color(QPalette::Active, QPalette::HighlightedText));
+        treeTables->setPalette(pal);
+    }
+
+    mmoLog->setFont(fontePixels(QStringLiteral("Tahoma"), 12));
+    mmoLog->setStyleSheet(QStringLiteral("QTextEdit { background-color: rgb(238,238,238); }"));
+    mmoLog->document()->setDocumentMargin(15);
+
+    connect(Novatabela1, &QAction::triggered, this, &TfrmPrincipal::Novatabela1Click);
+    connect(Sair1, &QAction::triggered, this, &TfrmPrincipal::Sair1Click);
+    connect(btnIniciar, &QToolButton::clicked, this, &TfrmPrincipal::btnIniciarClick);
+    connect(btnChaves, &QToolButton::clicked, this, &TfrmPrincipal::btnChavesClick);
+    connect(btnFaturas, &QToolButton::clicked, this, &TfrmPrincipal::btnFaturasClick);
+    connect(btnTutoriais, &QToolButton::clicked, this, &TfrmPrincipal::btnTutoriaisClick);
+    connect(SpeedButton3, &QToolButton::clicked, this, &TfrmPrincipal::SpeedButton3Click);
+    connect(btnZerarLog, &QToolButton::clicked, this, &TfrmPrincipal::btnZerarLogClick);
+    connect(treeTables, &QTreeWidget::itemClicked, this, &TfrmPrincipal::treeTablesClick);
+    connect(treeTables, &QTreeWidget::itemDoubleClicked, this, &TfrmPrincipal::treeTablesDblClick);
+    lbAtualizacao->installEventFilter(this);
+
+    FormCreate();
 }
 
-TfrmPrincipal::~TfrmPrincipal() = default;
+TfrmPrincipal::~TfrmPrincipal() {
+    if (TIdiomaCaptions::ativo() == gC)
+        TIdiomaCaptions::setAtivo(nullptr);
+    delete FHotKey;
+    FHotKey = nullptr;
+    delete gTree;
+    delete gLog;
+    delete gPayLoad;
+}
+
+void TfrmPrincipal::FormCreate() {
+    QFont fonteMenu = MainMenu1->font();
+    fonteMenu.setPointSize(11);
+    MainMenu1->setFont(fonteMenu);
+    Opcoes1->setFont(fonteMenu);
+
+    imgTree = {Icones::noChave(), Icones::noDetalhe()};
+    gTree = new TTreeTables(treeTables, &imgTree);
+    gPayLoad = new TPayload;
+    gLog = new TMemoLog;
+    gLog->gMemo = mmoLog;
+    gC = new TIdiomaCaptions(this);
+    TIdiomaCaptions::setAtivo(gC);
+
+    FHotKey = new platform::HotKey(kIdTeclaAtalho, this);
+    connect(FHotKey, &platform::HotKey::activated, this, &TfrmPrincipal::tratarTeclaAtalho);
+    if (!FHotKey->isSystemWide())
+        gLog->LogAdd(lcCinza,
+                     QStringLiteral("A tecla F3 funciona somente com o Talvo em primeiro plano"),
+                     true);
+}
 
 bool TfrmPrincipal::teclaAtalhoGlobal() const {
-    return false;
+    return FHotKey && FHotKey->isSystemWide();
 }
-void TfrmPrincipal::abrirChave() {}
-void TfrmPrincipal::pausarSegundos(double) {}
-void TfrmPrincipal::FormCreate() {}
-void TfrmPrincipal::Novatabela1Click() {}
-void TfrmPrincipal::Sair1Click() {}
-void TfrmPrincipal::btnIniciarClick() {}
-void TfrmPrincipal::btnChavesClick() {}
-void TfrmPrincipal::btnFaturasClick() {}
-void TfrmPrincipal::tratarTeclaAtalho(int) {}
-void TfrmPrincipal::btnTutoriaisClick() {}
-void TfrmPrincipal::lbAtualizacaoClick() {}
-void TfrmPrincipal::SpeedButton3Click() {}
-void TfrmPrincipal::treeTablesClick() {}
-void TfrmPrincipal::treeTablesDblClick() {}
-void TfrmPrincipal::btnZerarLogClick() {}
-void TfrmPrincipal::closeEvent(QCloseEvent *event) {
-    QMainWindow::closeEvent(event);
-}
+
 bool TfrmPrincipal::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == lbAtualizacao && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        lbAtualizacaoClick();
+        return true;
+    }
     return QMainWindow::eventFilter(watched, event);
 }
+
 bool TfrmPrincipal::selecionarChaveDaArvore() {
-    return false;
+    const QList<QTreeWidgetItem *> selecionados = treeTables->selectedItems();
+    if (selecionados.isEmpty() || selecionados.first()->parent() != nullptr)
+        return false;
+    const QString chave = selecionados.first()->text(0);
+    gLog->LogAdd(lcPreto, QStringLiteral("Selecionou a chave ") + chave, true);
+    if (dtmPrincipal && dtmPrincipal->qryChaves && dtmPrincipal->qryChaves->isOpen())
+        dtmPrincipal->qryChaves->locate(QStringLiteral("chave"), chave, Qt::CaseSensitive);
+    return true;
+}
+
+void TfrmPrincipal::treeTablesClick() {
+    selecionarChaveDaArvore();
+}
+
+void TfrmPrincipal::treeTablesDblClick() {
+    selecionarChaveDaArvore();
+    abrirChave();
+}
+
+void TfrmPrincipal::abrirChave() {
+    // Opens the selected key for editing in a fresh keys window; wired once that window exists.
+}
+
+void TfrmPrincipal::btnChavesClick() {
+    // Opens the keys window on a freshly read key list; wired once that window exists.
+}
+
+void TfrmPrincipal::btnIniciarClick() {
+    // Opens a QR generation window with a fresh identifier; wired once that window exists.
+}
+
+void TfrmPrincipal::btnFaturasClick() {
+    if (semChaves()) {
+        mostrarErro(kSemChaveParaFatura);
+        return;
+    }
+    // The invoices window does not exist yet; with keys present the button has nothing to open.
+}
+
+void TfrmPrincipal::tratarTeclaAtalho(int id) {
+    if (id != kIdTeclaAtalho)
+        return;
+    if (semChaves()) {
+        mostrarErro(kSemChaveParaFatura);
+        return;
+    }
+    // Next: a further invoices window, owned by this one, on the current key, with its insert
+    // button pressed, the focus on the amount and the program brought to the front. That
+    // window does not exist yet, so F3 stops here.
+}
+
+void TfrmPrincipal::SpeedButton3Click() {
+    if (semChaves())
+        mostrarErro(
+            QStringLiteral("Vá na seção \"Suas chaves\" e cadastre uma chave Pix primeiro"));
+    gTree->ExibirBD();
+}
+
+void TfrmPrincipal::btnZerarLogClick() {
+    if (!mmoLog->toPlainText().trimmed().isEmpty())
+        mmoLog->clear();
+    else
+        mostrarErro(gC->t(QStringLiteral("Não há dados no log")), 1);
+}
+
+void TfrmPrincipal::Novatabela1Click() {
+    dtmPrincipal->OpenExplorer(dtmPrincipal->GetAppDataPath());
+}
+
+void TfrmPrincipal::btnTutoriaisClick() {
+    btnTutoriais->setEnabled(false);
+    QCoreApplication::processEvents();
+    mostrarInformacao(QStringLiteral("O tutorial será aberto no navegador. Aguarde"), 1);
+    QDesktopServices::openUrl(QUrl(TalvoApplication::enderecoTutorial()));
+    pausarSegundos(3);
+    btnTutoriais->setEnabled(true);
+}
+
+void TfrmPrincipal::lbAtualizacaoClick() {
+    mostrarDica(QStringLiteral("20252403"),
+                QStringLiteral("Atenção: Se você baixou este sistema pela Microsoft Store, deve "
+                               "atualiar por lá mesmo. Se baixou pelo site ") +
+                    TalvoApplication::enderecoPaginaProduto() +
+                    QStringLiteral(", pode atualizar por aqui mesmo"),
+                250);
+    // The self-update that follows the tip is not part of this program yet.
+}
+
+void TfrmPrincipal::pausarSegundos(double segundos) {
+    if (segundos == 0)
+        return;
+    auto passo = [] {
+        QThread::msleep(100);
+        QCoreApplication::processEvents();
+    };
+    if (segundos == 1) {
+        for (int i = 0; i < 10; ++i)
+            passo();
+    } else if (segundos < 1) {
+        const int passes = static_cast<int>(std::trunc(segundos * 10));
+        for (int i = 0; i < passes; ++i)
+            passo();
+    } else {
+        const qint64 fim =
+            QDateTime::currentMSecsSinceEpoch() + static_cast<qint64>(std::trunc(segundos)) * 1000;
+        while (QDateTime::currentMSecsSinceEpoch() <= fim) {
+            QCoreApplication::processEvents();
+            QThread::msleep(10);
+        }
+    }
+}
+
+void TfrmPrincipal::Sair1Click() {
+    if (perguntar(QStringLiteral("Fechar o sistema?")) == 6)
+        close();
+}
+
+void TfrmPrincipal::closeEvent(QCloseEvent *event) {
+    if (perguntar(QStringLiteral("Fechar o Talvo?")) == 6)
+        event->accept();
+    else
+        event->ignore();
 }

@@ -1,0 +1,25 @@
+// Entry point: creates the program's objects in their start-up order and runs the message loop
+// until the main window closes.
+#include <QPointer>
+
+#include "shell/TalvoApplication.h"
+#include "shell/unDtmPrincipal.h"
+#include "shell/unFrmPrincipal.h"
+#include "shell/unFrmSplash.h"
+
+int main(int argc, char *argv[]) {
+    TalvoApplication app(argc, argv);
+    // The run ends with the main window, even while the splash is still on screen.
+    app.setQuitOnLastWindowClosed(false);
+
+    TfrmPrincipal *principal = TalvoApplication::criarJanelasIniciais();
+    principal->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(principal, &QObject::destroyed, &app, &QCoreApplication::quit);
+
+    const int resultado = app.exec();
+
+    delete frmSplash.data();
+    delete dtmPrincipal;
+    dtmPrincipal = nullptr;
+    return resultado;
+}

@@ -1,0 +1,61 @@
+#include "shell/classTreeTables.h"
+
+#include <QTreeWidget>
+
+#include "db/DataSet.h"
+#include "shell/unDtmPrincipal.h"
+
+TTreeTables::TTreeTables(QTreeWidget *ATree, const TImageList *AImageList)
+    : FTree(ATree), FImageList(AImageList) {}
+
+void TTreeTables::ExibirBD() {
+    if (!FTree || !FImageList || FImageList->size() < 2)
+        return;
+    FTree->clear();
+    // Without an open database there are no keys to show; the tree simply stays empty.
+    if (!dtmPrincipal || !dtmPrincipal->fdConnection || !dtmPrincipal->fdConnection->isOpen())
+        return;
+
+    db::DataSet qry(dtmPrincipal->fdConnection);
+    qry.setSql(QStringLiteral("SELECT chave, nome, tipo, cidade, descricao FROM tbchaves "
+                              "ORDER BY chave"));
+    qry.open();
+
+    const QIcon &iconeChave = FImageList->at(0);
+    const QIcon &iconeDetalhe = FImageList->at(1);
+    struct Detalhe {
+        const char16_t *campo;
+        const char16_t *rotulo;
+    };
+    static constexpr Detalhe kDetalhes[] = {{u"nome", u"Nome: "},
+                                            {u"tipo", u"Tipo: "},
+                                            {u"cidade", u"Cidade: "},
+                                            {u"descricao", u"Descrição: "}};
+
+    QList<QTreeWidgetItem *> nos;
+    nos.reserve(qry.recordCount());
+    for (qry.first(); !qry.eof(); qry.next()) {
+        auto *no = new QTreeWidgetItem(QStringList{qry.asString(QStringLiteral("chave"))});
+        no->setIcon(0, iconeChave);
+        for (const Detalhe &d : kDetalhes) {
+            const QString valor = qry.asString(QString::fromUtf16(d.campo));
+            if (valor.isEmpty())
+                continue;
+            auto *filho =
+                new QTreeWidgetItem(no, QStringList{QString::fromUtf16(d.rotulo) + valor});
+            filho->setIcon(0, iconeDetalhe);
+        }
+        nos << no;
+    }
+    FTree->addTopLevelItems(nos);
+    FTree->collapseAll();
+    FTree->clearSelection();
+    FTree->setCurrentItem(nullptr);
+}
+
+QString TTreeTables::getCaptionAtual() {
+    if (!FTree)
+        return QString();
+    const QList<QTreeWidgetItem *> selecionados = FTree->selectedItems();
+    return selecionados.isEmpty() ? QString() : selecionados.first()->text(0);
+}

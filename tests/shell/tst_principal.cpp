@@ -1,0 +1,317 @@
+#include <QDesktopServices>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include "db/Connection.h"
+#include "db/DataSet.h"
+#include "shell/classMemoLog.h"
+#include "shell/classTreeTables.h"
+#include "shell/unDtmPrincipal.h"
+#include "shell/unFrmMsg.h"
+#include "shell/unFrmPrincipal.h"
+
+// Receives what the window hands to the desktop (web and folder addresses).
+class CapturaUrl : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void abrir(const QUrl &url) { urls << url; }
+};
+
+class TestPrincipal : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> pasta;
+    TdtmPrincipal *dtm = nullptr;
+    TfrmPrincipal *janela = nullptr;
+
+    // Keys named so that the order by name (the key list) differs from the order by key text
+    // (the tree), and two keys differing only in letter case.
+    void gravarChaves() {
+        const QList<QStringList> linhas = {
+            {QStringLiteral("ana@exemplo.com"), QStringLiteral("EMAIL"), QStringLiteral("Zé")},
+            {QStringLiteral("ANA@exemplo.com"), QStringLiteral("EMAIL"), QStringLiteral("Bia")},
+            {QStringLiteral("12345678909"), QStringLiteral("CPF"), QStringLiteral("Ana")}};
+        for (const QStringList &l : linhas)
+            dtm->fdConnection->scalar(
+                QStringLiteral("INSERT INTO tbchaves (chave, tipo, nome) VALUES (?1, ?2, ?3)"),
+                {l[0], l[1], l[2]});
+        dtm->qryChaves->close();
+        dtm->qryChaves->open();
+    }
+
+    QTreeWidgetItem *no(const QString &texto) {
+        const auto achados = janela->treeTables->findItems(texto, Qt::MatchExactly);
+        return achados.isEmpty() ? nullptr : achados.first();
+    }
+
+    void clicar(QTreeWidgetItem *item, bool duplo = false) {
+        janela->treeTables->scrollToItem(item);
+        const QPoint p = janela->treeTables->visualItemRect(item).center();
+        QWidget *vp = janela->treeTables->viewport();
+        if (duplo) {
+            QTest::mouseClick(vp, Qt::LeftButton, {}, p);
+            QTest::mouseDClick(vp, Qt::LeftButton, {}, p);
+        } else {
+            QTest::mouseClick(vp, Qt::LeftButton, {}, p);
+        }
+    }
+
+private slots:
+    void init() {
+        pasta = std::make_unique<QTemporaryDir>();
+        qputenv("TALVO_DATA_DIR", pasta->path().toUtf8());
+        dtm = new TdtmPrincipal;
+        dtm->tmInicio->stop(); // the test runs the initial steps itself
+        dtm->abrirBD();
+        janela = new TfrmPrincipal;
+        janela->show();
+        QVERIFY(QTest::qWaitForWindowExposed(janela));
+    }
+
+    void cleanup() {
+        delete janela;
+        janela = nullptr;
+        delete dtm;
+        dtm = nullptr;
+        pasta.reset();
+    }
+
+    void janelaComoProjetada() {
+        QCOMPARE(janela->windowTitle(), QStringLiteral("Talvo - Gerador de QR Code Pix"));
+        QVERIFY(janela->windowState() & Qt::WindowMaximized);
+        QVERIFY(janela->pnUpdate->isHidden());
+        QCOMPARE(janela->lbAtualizacao->text(), QStringLiteral("Tem atualização!!"));
+        QCOMPARE(janela->btnIniciar->text(), QStringLiteral("Gerar QR Pix"));
+        QVERIFY(janela->btnIniciar->font().bold());
+        QCOMPARE(janela->btnChaves->text(), QStringLiteral("Suas Chaves"));
+        QCOMPARE(janela->btnFaturas->text(), QStringLiteral("Faturas (F3)"));
+        QCOMPARE(janela->btnTutoriais->text(), QStringLiteral("Tutorial rápido"));
+        QCOMPARE(janela->SpeedButton3->text(), QStringLiteral("Recarregar"));
+        QCOMPARE(janela->btnZerarLog->toolTip(), QStringLiteral("Apagar log"));
+        QCOMPARE(janela->Opcoes1->title(), QStringLiteral("Opções"));
+        QCOMPARE(janela->Novatabela1->text(), QStringLiteral("Local de instalação"));
+        QCOMPARE(janela->Sair1->text(), QStringLiteral("Fechar"));
+        QCOMPARE(janela->MainMenu1->font().pointSize(), 11);
+        QVERIFY(janela->mmoLog->isReadOnly());
+        QVERIFY(janela->gTree && janela->gLog && janela->gPayLoad && janela->gC);
+        QCOMPARE(janela->gLog->gMemo, janela->mmoLog);
+        QCOMPARE(frmPrincipal.data(), janela);
+    }
+
+    void semTelaGlobalF3AvisaNoLog() {
+        // Offscreen there is no system-wide grab: the key works inside the program only, and
+        // the log says so once.
+        QVERIFY(!janela->teclaAtalhoGlobal());
+        QCOMPARE(janela->mmoLog->toPlainText().count(QStringLiteral("F3")), 1);
+    }
+
+    void cliqueNaChaveMudaAChaveAtual() {
+        gravarChaves();
+        janela->gTree->ExibirBD();
+        janela->mmoLog->clear();
+        QCOMPARE(dtm->qryChaves->asString(QStringLiteral("chave")), QStringLiteral("12345678909"));
+
+        // Exact match: the upper-case twin is a different key.
+        clicar(no(QStringLiteral("ANA@exemplo.com")));
+        QCOMPARE(dtm->qryChaves->asString(QStringLiteral("chave")),
+                 QStringLiteral("ANA@exemplo.com"));
+        QVERIFY(janela->mmoLog->toPlainText().endsWith(
+            QStringLiteral("Selecionou a chave ANA@exemplo.com")));
+        QCOMPARE(janela->gTree->getCaptionAtual(), QStringLiteral("ANA@exemplo.com"));
+
+        clicar(no(QStringLiteral("ana@exemplo.com")));
+        QCOMPARE(dtm->qryChaves->asString(QStringLiteral("chave")),
+                 QStringLiteral("ana@exemplo.com"));
+    }
+
+    void cliqueNoDetalheNaoFazNada() {
+        gravarChaves();
+        janela->gTree->ExibirBD();
+        clicar(no(QStringLiteral("ana@exemplo.com")));
+        const QString log = janela->mmoLog->toPlainText();
+        const int recNo = dtm->qryChaves->recNo();
+
+        QTreeWidgetItem *chave = no(QStringLiteral("12345678909"));
+        chave->setExpanded(true);
+        clicar(chave->child(0));
+        QCOMPARE(janela->gTree->getCaptionAtual(), QStringLiteral("Nome: Ana"));
+        QCOMPARE(janela->mmoLog->toPlainText(), log);
+        QCOMPARE(dtm->qryChaves->recNo(), recNo);
+    }
+
+    void zerarLog_data() {
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<bool>("erro");
+        QTest::newRow("vazio") << QString() << true;
+        QTest::newRow("so brancos e quebras") << QStringLiteral("   \n \n\t ") << true;
+        QTest::newRow("com texto") << QStringLiteral("\n  linha\n") << false;
+    }
+
+    void zerarLog() {
+        QFETCH(QString, texto);
+        QFETCH(bool, erro);
+        ScriptedMessages msgs;
+        janela->mmoLog->setPlainText(texto);
+        QTest::mouseClick(janela->btnZerarLog, Qt::LeftButton);
+        if (erro) {
+            QCOMPARE(msgs.requests().size(), 1);
+            QCOMPARE(msgs.requests().first().kind, 2);
+            QCOMPARE(msgs.requests().first().texto, QStringLiteral("Não há dados no log"));
+            QCOMPARE(msgs.requests().first().tempoSeg, 1);
+        } else {
+            QVERIFY(msgs.requests().isEmpty());
+            QVERIFY(janela->mmoLog->toPlainText().isEmpty());
+        }
+    }
+
+    void fechar_data() {
+        QTest::addColumn<bool>("peloMenu");
+        QTest::addColumn<QList<int>>("respostas");
+        QTest::addColumn<QStringList>("perguntas");
+        QTest::addColumn<bool>("fechou");
+        const QString sistema = QStringLiteral("Fechar o sistema?");
+        const QString talvo = QStringLiteral("Fechar o Talvo?");
+        QTest::newRow("menu sim sim")
+            << true << QList<int>{6, 6} << QStringList{sistema, talvo} << true;
+        QTest::newRow("menu sim nao")
+            << true << QList<int>{6, 7} << QStringList{sistema, talvo} << false;
+        QTest::newRow("menu sim esc")
+            << true << QList<int>{6, 2} << QStringList{sistema, talvo} << false;
+        QTest::newRow("menu nao") << true << QList<int>{7} << QStringList{sistema} << false;
+        QTest::newRow("barra de titulo sim")
+            << false << QList<int>{6} << QStringList{talvo} << true;
+        QTest::newRow("barra de titulo tempo esgotado")
+            << false << QList<int>{7} << QStringList{talvo} << false;
+    }
+
+    void fechar() {
+        QFETCH(bool, peloMenu);
+        QFETCH(QList<int>, respostas);
+        QFETCH(QStringList, perguntas);
+        QFETCH(bool, fechou);
+        ScriptedMessages msgs;
+        for (int r : respostas)
+            msgs.answers.enqueue(r);
+        if (peloMenu)
+            janela->Sair1->trigger();
+        else
+            janela->close();
+        QStringList feitas;
+        for (const MsgRequest &r : msgs.requests()) {
+            QCOMPARE(r.kind, 4);
+            feitas << r.texto;
+        }
+        QCOMPARE(feitas, perguntas);
+        QCOMPARE(janela->isVisible(), !fechou);
+    }
+
+    void recarregarSemChaves() {
+        ScriptedMessages msgs;
+        janela->treeTables->addTopLevelItem(
+            new QTreeWidgetItem(QStringList{QStringLiteral("sobra")}));
+        QTest::mouseClick(janela->SpeedButton3, Qt::LeftButton);
+        QCOMPARE(msgs.requests().size(), 1);
+        QCOMPARE(msgs.requests().first().kind, 2);
+        QCOMPARE(msgs.requests().first().texto,
+                 QStringLiteral("Vá na seção \"Suas chaves\" e cadastre uma chave Pix primeiro"));
+        QCOMPARE(janela->treeTables->topLevelItemCount(), 0);
+    }
+
+    void recarregarComChaves() {
+        ScriptedMessages msgs;
+        gravarChaves();
+        QTest::mouseClick(janela->SpeedButton3, Qt::LeftButton);
+        QVERIFY(msgs.requests().isEmpty());
+        QCOMPARE(janela->treeTables->topLevelItemCount(), 3);
+    }
+
+    void faturasSemChaves_data() {
+        QTest::addColumn<int>("como");
+        QTest::newRow("botao") << 0;
+        QTest::newRow("tecla F3") << 1;
+        QTest::newRow("mensagem da tecla") << 2;
+    }
+
+    void faturasSemChaves() {
+        QFETCH(int, como);
+        ScriptedMessages msgs;
+        if (como == 0) {
+            QTest::mouseClick(janela->btnFaturas, Qt::LeftButton);
+        } else if (como == 1) {
+            janela->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(janela));
+            QTest::keyClick(janela->treeTables, Qt::Key_F3);
+        } else {
+            janela->tratarTeclaAtalho(TfrmPrincipal::kIdTeclaAtalho);
+        }
+        QCOMPARE(msgs.requests().size(), 1);
+        QCOMPARE(msgs.requests().first().kind, 2);
+        QCOMPARE(msgs.requests().first().texto,
+                 QStringLiteral("Para criar uma fatura você precisa ter pelo menos uma chave "
+                                "Pix cadastrada"));
+    }
+
+    void teclaDeOutroIdentificadorIgnorada() {
+        ScriptedMessages msgs;
+        janela->tratarTeclaAtalho(TfrmPrincipal::kIdTeclaAtalho + 1);
+        QVERIFY(msgs.requests().isEmpty());
+    }
+
+    void tutorialAbreNoNavegador() {
+        ScriptedMessages msgs;
+        CapturaUrl captura;
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &captura, "abrir");
+        bool desabilitadoDurante = false;
+        QTimer::singleShot(500, this,
+                           [&] { desabilitadoDurante = !janela->btnTutoriais->isEnabled(); });
+        QTest::mouseClick(janela->btnTutoriais, Qt::LeftButton);
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+
+        QCOMPARE(msgs.requests().size(), 1);
+        QCOMPARE(msgs.requests().first().kind, 1);
+        QCOMPARE(msgs.requests().first().texto,
+                 QStringLiteral("O tutorial será aberto no navegador. Aguarde"));
+        QCOMPARE(msgs.requests().first().tempoSeg, 1);
+        QCOMPARE(captura.urls.size(), 1);
+        QVERIFY(desabilitadoDurante); // the wait kept the window responsive
+        QVERIFY(janela->btnTutoriais->isEnabled());
+    }
+
+    void localDeInstalacaoAbreAPastaDeDados() {
+        CapturaUrl captura;
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &captura, "abrir");
+        janela->Novatabela1->trigger();
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        QCOMPARE(captura.urls.size(), 1);
+        QCOMPARE(QDir(captura.urls.first().toLocalFile()).canonicalPath(),
+                 QDir(pasta->path()).canonicalPath());
+    }
+
+    void pausarSegundosProcessaMensagens_data() {
+        QTest::addColumn<double>("segundos");
+        QTest::addColumn<bool>("processa");
+        QTest::newRow("0") << 0.0 << false;
+        QTest::newRow("0.05 trunca para nenhum passo") << 0.05 << false;
+        QTest::newRow("negativo") << -2.0 << false;
+        QTest::newRow("0.2") << 0.2 << true;
+        QTest::newRow("1") << 1.0 << true;
+        QTest::newRow("1.5") << 1.5 << true;
+    }
+
+    void pausarSegundosProcessaMensagens() {
+        QFETCH(double, segundos);
+        QFETCH(bool, processa);
+        bool rodou = false;
+        QTimer::singleShot(0, this, [&] { rodou = true; });
+        janela->pausarSegundos(segundos);
+        QCOMPARE(rodou, processa);
+        QTRY_VERIFY(rodou);
+    }
+};
+
+QTEST_MAIN(TestPrincipal)
+#include "tst_principal.moc"

@@ -1,0 +1,132 @@
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include <stdexcept>
+
+#include "db/Connection.h"
+#include "db/DataSet.h"
+#include "shell/TalvoApplication.h"
+#include "shell/unDtmPrincipal.h"
+#include "shell/unFrmMsg.h"
+#include "shell/unFrmPrincipal.h"
+#include "shell/unFrmSplash.h"
+
+// An object whose event handler fails the way a faulty handler would.
+class Falha : public QObject {
+public:
+    bool event(QEvent *e) override {
+        if (e->type() == QEvent::User)
+            throw std::runtime_error("Falha de teste: não foi possível gravar");
+        return QObject::event(e);
+    }
+};
+
+class TestStartup : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> pasta;
+    QPointer<TfrmPrincipal> principal;
+
+    void iniciar() {
+        principal = TalvoApplication::criarJanelasIniciais();
+        QVERIFY(principal);
+        QVERIFY(dtmPrincipal);
+    }
+
+private slots:
+    void init() {
+        pasta = std::make_unique<QTemporaryDir>();
+        qputenv("TALVO_DATA_DIR", pasta->path().toUtf8());
+    }
+
+    void cleanup() {
+        delete principal.data();
+        delete frmSplash.data();
+        delete dtmPrincipal;
+        dtmPrincipal = nullptr;
+        pasta.reset();
+    }
+
+    void pastaVaziaCriaOBanco() {
+        ScriptedMessages msgs;
+        iniciar();
+        QCOMPARE(frmPrincipal.data(), principal.data());
+        QVERIFY(principal->isVisible());
+        QVERIFY(frmSplash && frmSplash->isVisible());
+        QVERIFY(!dtmPrincipal->gAbriuBD);
+
+        // About a second after the loop runs, the initial operations open the database.
+        QTRY_VERIFY_WITH_TIMEOUT(dtmPrincipal->gAbriuBD, 5000);
+        QVERIFY(QFile::exists(pasta->filePath(QStringLiteral("talvo.db"))));
+        const QVariant tabelas = dtmPrincipal->fdConnection->scalar(
+            QStringLiteral("SELECT group_concat(name, ',') FROM (SELECT name FROM sqlite_master "
+                           "WHERE type = 'table' AND name LIKE 'tb%' ORDER BY name)"));
+        QCOMPARE(tabelas.toString(), QStringLiteral("tbchaves,tbfaturas"));
+        QVERIFY(dtmPrincipal->qryChaves->isOpen());
+        QCOMPARE(dtmPrincipal->qryChaves->recordCount(), 0);
+        QCOMPARE(principal->treeTables->topLevelItemCount(), 0);
+        QVERIFY(msgs.requests().isEmpty());
+    }
+
+    void chavesExistentesEnchemAArvore() {
+        {
+            db::Connection c;
+            c.setDatabase(pasta->filePath(QStringLiteral("talvo.db")));
+            c.open();
+            c.exec(QStringLiteral(
+                "CREATE TABLE IF NOT EXISTS tbchaves ( id_chave INTEGER PRIMARY KEY "
+                "AUTOINCREMENT,  chave VARCHAR UNIQUE,  tipo VARCHAR,  nome VARCHAR,  descricao "
+                "VARCHAR,  cidade VARCHAR ); INSERT INTO tbchaves (chave, tipo, nome) VALUES "
+                "('b@x.com', 'EMAIL', 'Beto'), ('a@x.com', 'EMAIL', 'Ana');"));
+        }
+        iniciar();
+        QTRY_COMPARE_WITH_TIMEOUT(principal->treeTables->topLevelItemCount(), 2, 5000);
+        QCOMPARE(principal->treeTables->topLevelItem(0)->text(0), QStringLiteral("a@x.com"));
+    }
+
+    void bancoInvalidoChegaAoRelatorioDeErro() {
+        // A data file that is not a database: the initial operations fail once, the user sees
+        // the error, the program goes on with an empty tree, and the file is left as it was.
+        QFile f(pasta->filePath(QStringLiteral("talvo.db")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        const QByteArray lixo(4096, 'x');
+        f.write(lixo);
+        f.close();
+
+        ScriptedMessages msgs;
+        iniciar();
+        QTRY_VERIFY_WITH_TIMEOUT(!msgs.requests().isEmpty(), 5000);
+        QCOMPARE(msgs.requests().first().kind, 0);
+        QVERIFY(!msgs.requests().first().texto.isEmpty());
+        QVERIFY(!dtmPrincipal->gAbriuBD);
+        QVERIFY(!dtmPrincipal->tmInicio->isActive());
+        QCOMPARE(principal->treeTables->topLevelItemCount(), 0);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), lixo);
+    }
+
+    void relatorioDeErroPadrao() {
+        ScriptedMessages msgs;
+        Falha alvo;
+        QEvent ev(QEvent::User);
+        QCOMPARE(QCoreApplication::sendEvent(&alvo, &ev), false);
+        QCOMPARE(msgs.requests().size(), 1);
+        QCOMPARE(msgs.requests().first().kind, 0);
+        QCOMPARE(msgs.requests().first().texto,
+                 QStringLiteral("Falha de teste: não foi possível gravar"));
+
+        // The program goes on: the next event is delivered normally.
+        QEvent outro(QEvent::User);
+        QCoreApplication::sendEvent(&alvo, &outro);
+        QCOMPARE(msgs.requests().size(), 2);
+    }
+};
+
+int main(int argc, char *argv[]) {
+    TalvoApplication app(argc, argv);
+    TestStartup t;
+    return QTest::qExec(&t, argc, argv);
+}
+#include "tst_startup.moc"
