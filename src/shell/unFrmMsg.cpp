@@ -15,6 +15,7 @@
 #include <QStringConverter>
 #include <QTimer>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <algorithm>
 #include <stdexcept>
@@ -337,7 +338,13 @@ void TfrmMsg::tmFecharTimer() {
 }
 
 void TfrmMsg::tmTopoTimer() {
-    setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    // Changing the widget's flags would re-create (and hide) a visible window; the platform
+    // window takes the topmost state as it is.
+    if (QWindow *w = windowHandle()) {
+        w->setFlags(w->flags() | Qt::WindowStaysOnTopHint);
+    } else {
+        setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    }
     if (isVisible()) {
         raise();
         activateWindow();

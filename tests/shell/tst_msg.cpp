@@ -189,10 +189,15 @@ void TstMsg::resultados() {
 
 void TstMsg::fechamentoAutomaticoDa7() {
     TfrmMsg frm;
-    frm.exibirMensagem(u"Pergunta sem resposta"_s, 4, 1);
-    QCOMPARE(frm.tmFechar->interval(), 1000);
+    frm.exibirMensagem(u"Pergunta sem resposta"_s, 4, 2);
+    QCOMPARE(frm.tmFechar->interval(), 2000);
     QSignalSpy fim(&frm, &QDialog::finished);
     frm.show();
+    // The re-raise one second after creation must leave the window on screen.
+    QTest::qWait(1300);
+    QVERIFY(!frm.tmTopo->isActive());
+    QVERIFY(frm.isVisible());
+    QCOMPARE(fim.count(), 0);
     QVERIFY(fim.wait(3000));
     QCOMPARE(fim.at(0).at(0).toInt(), 7);
     QVERIFY(!frm.tmFechar->isActive());
