@@ -1,5 +1,7 @@
 #include "shell/TalvoApplication.h"
 
+#include <QFont>
+
 #include <exception>
 
 #include "shell/unDtmPrincipal.h"
@@ -10,6 +12,11 @@
 TalvoApplication::TalvoApplication(int &argc, char **argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("Talvo"));
     setApplicationVersion(QStringLiteral("1.0.500"));
+    // The windows are drawn in Tahoma, which only Windows ships. Elsewhere its nearest
+    // installed relative is the Arial-metric Liberation Sans; without this, fontconfig picks a
+    // much wider face and the splash lines no longer fit.
+    QFont::insertSubstitutions(QStringLiteral("Tahoma"),
+                               {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
 }
 
 bool TalvoApplication::notify(QObject *receiver, QEvent *event) {
