@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -98,6 +99,8 @@ private slots:
     void caminhoComAPastaDeDados();
     void valoresPorClasse();
     void pastaSemEscrita();
+    void semJanelaUsaAJanelaPrincipal();
+    void bomDecideACodificacao();
 };
 
 void TstConfig::idaEVoltaComAcentoEOrdem() {
@@ -326,6 +329,30 @@ void TstConfig::pastaSemEscrita() {
     QVERIFY(!mensagem([&] { cfg.Commit(u"frmgerarqr.txt"_s); }).isEmpty());
     // Reading from a folder that does not exist is just a missing file.
     cfg.LoadConfig(u"frmgerarqr.txt"_s, &j.form);
+}
+
+void TstConfig::semJanelaUsaAJanelaPrincipal() {
+    gravar(u"c.txt"_s, "{\"edtNome\":\"Duda\"}");
+    QMainWindow principal;
+    auto *edt = new QLineEdit(&principal);
+    edt->setObjectName(u"edtNome"_s);
+    principal.setCentralWidget(edt);
+    TFormConfig cfg;
+    cfg.LoadConfig(u"c.txt"_s, nullptr);
+    QCOMPARE(edt->text(), u"Duda"_s);
+}
+
+void TstConfig::bomDecideACodificacao() {
+    // A file saved by an editor as UTF-16 with its byte-order mark still reads correctly.
+    const QString json = u"{\"edtNome\":\"Jo\u00e3o\",\"edtCidade\":\"Bel\u00e9m\"}"_s;
+    QByteArray utf16("\xFF\xFE");
+    utf16.append(reinterpret_cast<const char *>(json.utf16()), json.size() * 2);
+    gravar(u"c.txt"_s, utf16);
+    Janela j;
+    TFormConfig cfg;
+    cfg.LoadConfig(u"c.txt"_s, &j.form);
+    QCOMPARE(j.edtNome->text(), u"João"_s);
+    QCOMPARE(j.edtCidade->text(), u"Belém"_s);
 }
 
 QTEST_MAIN(TstConfig)
