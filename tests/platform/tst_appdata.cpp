@@ -1,0 +1,98 @@
+// The data folder rule and opening a folder.
+#include "platform/AppData.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QGuiApplication>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+using namespace Qt::StringLiterals;
+
+// Catches what would go to the desktop's file manager.
+class UrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl &url) { urls << url; }
+};
+
+class TestAppData : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void init() {
+        qunsetenv("TALVO_DATA_DIR");
+        qunsetenv("SNAP");
+        qunsetenv("FLATPAK_ID");
+    }
+    void cleanupTestCase() { init(); }
+
+    void unpackagedUsesExecutableFolder();
+    void overrideWinsAndIsCreated();
+    void sandboxedPackageUsesAppDataFolder_data();
+    void sandboxedPackageUsesAppDataFolder();
+    void openFolder();
+};
+
+void TestAppData::unpackagedUsesExecutableFolder() {
+    const platform::AppDataInfo info = platform::appData();
+    QCOMPARE(info.path, QCoreApplication::applicationDirPath() + u'/');
+    QVERIFY(!info.packaged);
+    QVERIFY(!platform::isPackaged());
+}
+
+void TestAppData::overrideWinsAndIsCreated() {
+    QTemporaryDir dir;
+    const QString wanted = dir.filePath(u"a/b/dados"_s);
+    qputenv("TALVO_DATA_DIR", wanted.toUtf8());
+    const platform::AppDataInfo info = platform::appData();
+    QCOMPARE(info.path, wanted + u'/');
+    QVERIFY(QDir(wanted).exists());
+    QVERIFY(!info.packaged);
+    // Asked anew each time, nothing cached.
+    qputenv("TALVO_DATA_DIR", dir.path().toUtf8());
+    QCOMPARE(platform::appData().path, dir.path() + u'/');
+    // A blank value counts as not set.
+    qputenv("TALVO_DATA_DIR", "  ");
+    QCOMPARE(platform::appData().path, QCoreApplication::applicationDirPath() + u'/');
+}
+
+void TestAppData::sandboxedPackageUsesAppDataFolder_data() {
+    QTest::addColumn<QByteArray>("variable");
+    QTest::newRow("snap") << QByteArray("SNAP");
+    QTest::newRow("flatpak") << QByteArray("FLATPAK_ID");
+}
+
+void TestAppData::sandboxedPackageUsesAppDataFolder() {
+    QFETCH(QByteArray, variable);
+    qputenv(variable.constData(), "talvo");
+    const QString expected =
+        QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + u'/';
+    QDir(expected).removeRecursively();
+    const platform::AppDataInfo info = platform::appData();
+    QVERIFY(info.packaged);
+    QCOMPARE(info.path, expected);
+    QVERIFY(QDir(expected).exists());
+    QDir(expected).removeRecursively();
+}
+
+void TestAppData::openFolder() {
+    UrlRecorder recorder;
+    QDesktopServices::setUrlHandler(u"file"_s, &recorder, "open");
+    platform::openFolder(u"   "_s);
+    platform::openFolder(QString());
+    platform::openFolder(u"/tmp/faturas"_s);
+    QDesktopServices::unsetUrlHandler(u"file"_s);
+    QCOMPARE(recorder.urls.size(), 3);
+    QCOMPARE(recorder.urls[0], QUrl::fromLocalFile(QDir::homePath()));
+    QCOMPARE(recorder.urls[1], QUrl::fromLocalFile(QDir::homePath()));
+    QCOMPARE(recorder.urls[2], QUrl::fromLocalFile(u"/tmp/faturas"_s));
+}
+
+QTEST_MAIN(TestAppData)
+#include "tst_appdata.moc"
