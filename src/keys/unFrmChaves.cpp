@@ -1,0 +1,321 @@
+#include "keys/unFrmChaves.h"
+
+#include "db/DataSet.h"
+#include "db/DataSetModel.h"
+#include "db/FieldLink.h"
+#include "gridutils/classDBGridUtils.h"
+#include "pix/classPayload.h"
+#if __has_include("qrimage/unFrmGerarQR.h")
+#include "qrimage/unFrmGerarQR.h"
+#define TEM_GERARQR 1
+#endif
+#include "shell/classMemoLog.h"
+#include "shell/classTreeTables.h"
+#include "shell/unDtmPrincipal.h"
+#include "shell/unFrmMsg.h"
+#include "shell/unFrmPrincipal.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFocusEvent>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QStyle>
+
+#include <exception>
+#include <stdexcept>
+
+QPointer<TfrmChaves> frmChaves;
+
+namespace {
+
+db::DataSet *qryChaves() {
+    return dtmPrincipal ? dtmPrincipal->qryChaves : nullptr;
+}
+
+void registrar(TLogColor cor, const QString &texto) {
+    if (frmPrincipal && frmPrincipal->gLog)
+        frmPrincipal->gLog->LogAdd(cor, texto, true);
+}
+
+// The main window's shared instance when there is one; the class holds no state, so a local
+// instance answers the same when the window runs on its own.
+const TPayload &payload() {
+    static const TPayload local;
+    return frmPrincipal && frmPrincipal->gPayLoad ? *frmPrincipal->gPayLoad : local;
+}
+
+} // namespace
+
+TfrmChaves::TfrmChaves(QWidget *owner) : QWidget(owner, Qt::Window) {
+    setupUi(this);
+    setAttribute(Qt::WA_DeleteOnClose);
+    frmChaves = this;
+
+    cmbTipo->addItems(TPayload::tiposChave());
+    cmbTipo->setCurrentIndex(-1);
+
+    // The search box also offers a button, as search boxes do; Enter runs the same search.
+    QAction *buscar = edtMasterFiltro->addAction(
+        style()->standardIcon(QStyle::SP_FileDialogContentsView), QLineEdit::TrailingPosition);
+    connect(buscar, &QAction::triggered, this, &TfrmChaves::edtMasterFiltroInvokeSearch);
+    connect(edtMasterFiltro, &QLineEdit::returnPressed, this,
+            &TfrmChaves::edtMasterFiltroInvokeSearch);
+
+    connect(SpeedButton1, &QPushButton::clicked, this, &TfrmChaves::SpeedButton1Click);
+    connect(btnInserir, &QPushButton::clicked, this, &TfrmChaves::btnInserirClick);
+    connect(btnEditar, &QPushButton::clicked, this, &TfrmChaves::btnEditarClick);
+    connect(btnExcluir, &QPushButton::clicked, this, &TfrmChaves::btnExcluirClick);
+    connect(btnNovaFatura, &QPushButton::clicked, this, &TfrmChaves::btnNovaFaturaClick);
+    connect(btnSalvar, &QPushButton::clicked, this, &TfrmChaves::btnSalvarClick);
+    connect(btnCancelar, &QPushButton::clicked, this, &TfrmChaves::btnCancelarClick);
+    connect(btnGerar, &QPushButton::clicked, this, &TfrmChaves::btnGerarClick);
+    connect(dbgDados, &QTableView::doubleClicked, this, &TfrmChaves::dbgDadosDblClick);
+
+    // Keyboard preview: the window sees key presses before its controls do.
+    for (QWidget *w : findChildren<QWidget *>())
+        w->installEventFilter(this);
+
+    FormCreate();
+
+    const QScreen *tela = owner ? owner->screen() : QGuiApplication::primaryScreen();
+    if (tela)
+        move(tela->availableGeometry().center() - rect().center());
+    show();
+}
+
+TfrmChaves::~TfrmChaves() = default;
+
+void TfrmChaves::FormCreate() {
+    gDbGrid = std::make_unique<TDBGridUtils>();
+    ligarDados();
+    CardPanel1->setCurrentWidget(cardDados);
+}
+
+void TfrmChaves::ligarDados() {
+    db::DataSet *q = qryChaves();
+    if (!q)
+        return;
+
+    FModelo = new db::DataSetModel(q, this);
+    FModelo->setColumns({{QStringLiteral("id_chave"), QStringLiteral("ID"), 60},
+                         {QStringLiteral("chave"), QStringLiteral("Chave"), 150},
+                         {QStringLiteral("tipo"), QStringLiteral("Tipo"), 80},
+                         {QStringLiteral("nome"), QStringLiteral("Nome"), 150},
+                         {QStringLiteral("cidade"), QStringLiteral("Cidade"), 100},
+                         {QStringLiteral("descricao"), QStringLiteral("Descrição"), 300}});
+    FModelo->attachTo(dbgDados);
+    dbgDados->horizontalHeader()->setSectionsClickable(true);
+    dbgDados->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+
+    FLinks = {db::FieldLink::bind(edtChavePix, q, QStringLiteral("chave")),
+              db::FieldLink::bind(cmbTipo, q, QStringLiteral("tipo")),
+              db::FieldLink::bind(edtNome, q, QStringLiteral("nome")),
+              db::FieldLink::bind(edtCidade, q, QStringLiteral("cidade")),
+              db::FieldLink::bind(edtDescricao, q, QStringLiteral("descricao"))};
+}
+
+bool TfrmChaves::editando() const {
+    const db::DataSet *q = qryChaves();
+    return q &&
+           (q->state() == db::DataSet::State::Insert || q->state() == db::DataSet::State::Edit);
+}
+
+void TfrmChaves::selecionarTipo(const QString &tipo) {
+    // Showing a detected type is not the user choosing one: the record is written on purpose
+    // by the caller, so a row at rest does not start editing by itself.
+    const QSignalBlocker semAviso(cmbTipo);
+    cmbTipo->setCurrentIndex(tipo.isEmpty() ? -1 : cmbTipo->findText(tipo, Qt::MatchExactly));
+}
+
+void TfrmChaves::detectarPix() {
+    const TPayload &p = payload();
+    const QString chave = p.FormatarParaPix(edtChavePix->text());
+    const QString tipo = p.DetectarTipoPix(chave);
+    db::DataSet *q = qryChaves();
+    // The fields are data-aware: while a row is being entered the rewritten values belong in
+    // the row too, or saving would store what the user typed instead.
+    if (q && editando()) {
+        q->setValue(QStringLiteral("chave"), chave);
+        q->setValue(QStringLiteral("tipo"), tipo);
+    }
+    if (edtChavePix->text() != chave)
+        edtChavePix->setText(chave);
+    selecionarTipo(tipo);
+}
+
+void TfrmChaves::edtChavePixExit() {
+    detectarPix();
+}
+
+void TfrmChaves::FormKeyDown(QKeyEvent *event) {
+    event->ignore();
+    if (event->key() != Qt::Key_Escape)
+        return;
+    // Esc must not throw away a key being typed; it closes only a window at rest.
+    event->accept();
+    if (!editando())
+        close();
+}
+
+void TfrmChaves::keyPressEvent(QKeyEvent *event) {
+    FormKeyDown(event);
+    if (!event->isAccepted())
+        QWidget::keyPressEvent(event);
+}
+
+bool TfrmChaves::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::KeyPress) {
+        auto *tecla = static_cast<QKeyEvent *>(event);
+        FormKeyDown(tecla);
+        if (tecla->isAccepted())
+            return true;
+        tecla->accept();
+    } else if (event->type() == QEvent::FocusOut && watched == edtChavePix && !FFechando) {
+        // Switching to another window or opening a pop-up is not leaving the field.
+        const Qt::FocusReason motivo = static_cast<QFocusEvent *>(event)->reason();
+        if (motivo != Qt::ActiveWindowFocusReason && motivo != Qt::PopupFocusReason)
+            edtChavePixExit();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TfrmChaves::SpeedButton1Click() {
+    close();
+}
+
+void TfrmChaves::closeEvent(QCloseEvent *event) {
+    FFechando = true;
+    try {
+        FormClose();
+    } catch (const std::exception &e) {
+        mostrarRelatorioErro(QString::fromUtf8(e.what()));
+    }
+    event->accept();
+}
+
+void TfrmChaves::FormClose() {
+    // A half-entered key must not outlive the window that shows it.
+    if (editando())
+        qryChaves()->cancel();
+    if (frmPrincipal && frmPrincipal->gTree)
+        frmPrincipal->gTree->ExibirBD();
+}
+
+void TfrmChaves::edtMasterFiltroInvokeSearch() {
+    if (db::DataSet *q = qryChaves())
+        gDbGrid->FiltrarDados(q, edtMasterFiltro->text());
+}
+
+void TfrmChaves::btnInserirClick() {
+    registrar(lcInfo, QStringLiteral("Inserir chave..."));
+    CardPanel1->setCurrentWidget(cardDados);
+    qryChaves()->append();
+    edtChavePix->setFocus();
+}
+
+void TfrmChaves::btnEditarClick() {
+    db::DataSet *q = qryChaves();
+    if (q->isEmpty()) {
+        mostrarErro(QStringLiteral("Você precisa selecionar um registro para editar"));
+        return;
+    }
+    registrar(lcInfo, QStringLiteral("Editar chave ") + q->asString(QStringLiteral("chave")));
+    CardPanel1->setCurrentWidget(cardDados);
+    q->edit();
+}
+
+void TfrmChaves::dbgDadosDblClick() {
+    btnEditarClick();
+}
+
+void TfrmChaves::btnExcluirClick() {
+    db::DataSet *q = qryChaves();
+    const QString chave = q->isEmpty() && q->state() != db::DataSet::State::Insert
+                              ? QString()
+                              : q->asString(QStringLiteral("chave"));
+    if (perguntar(QStringLiteral("Apagar a chave ") + chave + QStringLiteral("?")) != 6)
+        return;
+    // The question named the row on screen. A row still being inserted has never reached the
+    // database; once it is discarded the current row is another key, which was not asked about.
+    const bool eraNova = q->state() == db::DataSet::State::Insert;
+    if (editando())
+        q->cancel();
+    if (eraNova || q->isEmpty())
+        return;
+    q->remove();
+}
+
+void TfrmChaves::btnNovaFaturaClick() {
+    db::DataSet *q = qryChaves();
+    if (q->isEmpty()) {
+        mostrarErro(QStringLiteral(
+            "Para criar uma fatura você precisa ter pelo menos uma chave Pix cadastrada"));
+        return;
+    }
+    // The invoices window does not exist yet: once it does, remember q->recNo(), create it
+    // owned by this window as frmFaturas, move back to that record and start its "Inserir".
+}
+
+void TfrmChaves::btnSalvarClick() {
+    db::DataSet *q = qryChaves();
+    try {
+        // The form can be saved straight after opening, before anything was typed; with no
+        // row at all there is nothing to save (edit() would start a blank one).
+        if (!editando()) {
+            if (q->isEmpty())
+                throw std::runtime_error("nenhum registro");
+            q->edit();
+        }
+        q->setValue(QStringLiteral("tipo"), cmbTipo->currentText());
+        q->post();
+        registrar(lcSucesso, QStringLiteral("Chave ") + q->asString(QStringLiteral("chave")) +
+                                 QStringLiteral(" salva!"));
+        // The list goes back to name order, whatever order it was shown in before.
+        q->close();
+        q->setIndexFieldNames(QString());
+        q->open();
+        CardPanel1->setCurrentWidget(cardTabela);
+    } catch (const std::exception &) {
+        mostrarErro(QStringLiteral("Houve um erro ao salvar. Verifique se esta chave já está "
+                                   "cadastrada e tente novamente"));
+    }
+}
+
+void TfrmChaves::btnCancelarClick() {
+    registrar(lcMaroon, QStringLiteral("Inserção/edição cancelada"));
+    if (editando())
+        qryChaves()->cancel();
+    CardPanel1->setCurrentWidget(cardTabela);
+}
+
+void TfrmChaves::btnGerarClick() {
+    const QString identificador = TPayload::GerarCodigoUnico();
+
+    QString chave, tipo, nome, cidade;
+    if (editando()) {
+        // What is on screen, saved or not.
+        chave = edtChavePix->text();
+        tipo = cmbTipo->currentText();
+        nome = edtNome->text();
+        cidade = edtCidade->text();
+    } else if (const db::DataSet *q = qryChaves()) {
+        chave = q->asString(QStringLiteral("chave"));
+        tipo = q->asString(QStringLiteral("tipo"));
+        nome = q->asString(QStringLiteral("nome"));
+        cidade = q->asString(QStringLiteral("cidade"));
+    }
+
+#ifdef TEM_GERARQR
+    auto *qr = new TfrmGerarQR(this);
+    if (!qr->isWindow())
+        qr->setWindowFlag(Qt::Window);
+    frmGerarQR = qr;
+    qr->loadControles();
+    qr->gerarViaDados(0, chave, tipo, identificador, nome, cidade);
+    qr->detectarPix();
+#endif
+}

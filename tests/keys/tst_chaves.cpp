@@ -1,0 +1,452 @@
+#include "db/Connection.h"
+#include "db/DataSet.h"
+#include "keys/unFrmChaves.h"
+#if __has_include("qrimage/unFrmGerarQR.h")
+#include "qrimage/unFrmGerarQR.h"
+#define TEM_GERARQR 1
+#endif
+#include "shell/classTreeTables.h"
+#include "shell/unDtmPrincipal.h"
+#include "shell/unFrmMsg.h"
+#include "shell/unFrmPrincipal.h"
+
+#include <QHeaderView>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+#include <QTreeWidget>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kErroSalvar = u"Houve um erro ao salvar. Verifique se esta chave já está cadastrada "
+                            u"e tente novamente"_s;
+
+struct Chave {
+    QString chave, tipo, nome, cidade, descricao;
+};
+
+} // namespace
+
+class TestChaves : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> FPasta;
+    std::unique_ptr<ScriptedMessages> FMsgs;
+
+    db::DataSet *qry() const { return dtmPrincipal->qryChaves; }
+
+    void semear(const QList<Chave> &chaves) {
+        for (const Chave &c : chaves)
+            dtmPrincipal->fdConnection->scalar(
+                u"INSERT INTO tbchaves (chave, tipo, nome, cidade, descricao) "
+                u"VALUES (?1, ?2, ?3, ?4, ?5)"_s,
+                {c.chave, c.tipo, c.nome, c.cidade, c.descricao});
+        qry()->close();
+        qry()->open();
+    }
+
+    qlonglong contar(const QString &where = u"1"_s, const QVariantList &params = {}) const {
+        return dtmPrincipal->fdConnection
+            ->scalar(u"SELECT count(*) FROM tbchaves WHERE "_s + where, params)
+            .toLongLong();
+    }
+
+    QString campoNoBanco(const QString &campo, const QString &chave) const {
+        return dtmPrincipal->fdConnection
+            ->scalar(u"SELECT "_s + campo + u" FROM tbchaves WHERE chave = ?1"_s, {chave})
+            .toString();
+    }
+
+    QStringList textos() const {
+        QStringList r;
+        for (const MsgRequest &m : FMsgs->requests())
+            r << m.texto;
+        return r;
+    }
+
+    QString log() const { return frmPrincipal->mmoLog->toPlainText(); }
+
+    TfrmChaves *abrir() {
+        auto *w = new TfrmChaves(frmPrincipal);
+        w->activateWindow();
+        if (!QTest::qWaitForWindowActive(w))
+            qWarning("keys window did not become active");
+        return w;
+    }
+
+    // Types into a field the way a user does, so the data-aware link sees it.
+    static void digitar(QLineEdit *e, const QString &texto) {
+        e->setFocus();
+        e->selectAll();
+        QTest::keyClicks(e, texto);
+    }
+
+    static void fecharEEsperar(QWidget *w) {
+        QPointer<QWidget> p(w);
+        w->close();
+        QTRY_VERIFY(p.isNull());
+    }
+
+private slots:
+    void init() {
+        FPasta = std::make_unique<QTemporaryDir>();
+        QVERIFY(FPasta->isValid());
+        qputenv("TALVO_DATA_DIR", FPasta->path().toUtf8());
+        FMsgs = std::make_unique<ScriptedMessages>();
+        new TdtmPrincipal();
+        dtmPrincipal->abrirBD();
+        new TfrmPrincipal();
+        QVERIFY(qry()->isOpen());
+    }
+
+    void cleanup() {
+        delete frmChaves.data();
+        delete frmPrincipal.data();
+        delete dtmPrincipal;
+        FMsgs.reset();
+        FPasta.reset();
+    }
+
+    void abreNoCartaoDeDadosComAGrade() {
+        semear({{u"a@b.com"_s, u"EMAIL"_s, u"Ana"_s, u"Recife"_s, u"pessoal"_s}});
+        TfrmChaves *w = abrir();
+        QCOMPARE(w->windowTitle(), u"Chaves cadastradas"_s);
+        QCOMPARE(w->CardPanel1->currentWidget(), w->cardDados);
+        QCOMPARE(qry()->state(), db::DataSet::State::Browse);
+        QCOMPARE(w->edtChavePix->text(), u"a@b.com"_s);
+        QCOMPARE(w->cmbTipo->currentText(), u"EMAIL"_s);
+        QCOMPARE(w->edtDescricao->text(), u"pessoal"_s);
+
+        QStringList itens;
+        for (int i = 0; i < w->cmbTipo->count(); ++i)
+            itens << w->cmbTipo->itemText(i);
+        QCOMPARE(itens,
+                 (QStringList{u"TELEFONE"_s, u"EMAIL"_s, u"CPF"_s, u"CNPJ"_s, u"ALEATORIA"_s}));
+        QVERIFY(!w->cmbTipo->isEditable());
+
+        const QAbstractItemModel *m = w->dbgDados->model();
+        QVERIFY(m);
+        const QStringList titulos{u"ID"_s,   u"Chave"_s,  u"Tipo"_s,
+                                  u"Nome"_s, u"Cidade"_s, u"Descrição"_s};
+        const QList<int> larguras{60, 150, 80, 150, 100, 300};
+        QCOMPARE(m->columnCount(), 6);
+        for (int c = 0; c < 6; ++c) {
+            QCOMPARE(m->headerData(c, Qt::Horizontal).toString(), titulos[c]);
+            QCOMPARE(w->dbgDados->columnWidth(c), larguras[c]);
+        }
+        QCOMPARE(m->rowCount(), 1);
+        QCOMPARE(m->index(0, 1).data().toString(), u"a@b.com"_s);
+        QCOMPARE(w->edtMasterFiltro->placeholderText(), u"Filtrar"_s);
+        QCOMPARE(w->btnGerar->text(), u"Gerar  QR PIX"_s);
+    }
+
+    // Leaving the key field rewrites it in payload form and the type list follows detection;
+    // an undetected type empties the list without a message.
+    void saidaDoCampoChave_data() {
+        QTest::addColumn<QString>("digitado");
+        QTest::addColumn<QString>("chave");
+        QTest::addColumn<QString>("tipo");
+        QTest::newRow("telefone formatado")
+            << u"(11) 98765-4321"_s << u"+5511987654321"_s << u"TELEFONE"_s;
+        QTest::newRow("cpf com pontos") << u"529.982.247-25"_s << u"52998224725"_s << u"CPF"_s;
+        QTest::newRow("cnpj com barra")
+            << u"11.222.333/0001-81"_s << u"11222333000181"_s << u"CNPJ"_s;
+        QTest::newRow("email") << u" Ana@Exemplo.COM"_s << u"ana@exemplo.com"_s << u"EMAIL"_s;
+        QTest::newRow("nao detectado") << u"abc"_s << u"abc"_s << QString();
+    }
+    void saidaDoCampoChave() {
+        QFETCH(QString, digitado);
+        QFETCH(QString, chave);
+        QFETCH(QString, tipo);
+        TfrmChaves *w = abrir();
+        w->btnInserirClick();
+        QCOMPARE(qry()->state(), db::DataSet::State::Insert);
+        digitar(w->edtChavePix, digitado);
+        w->edtNome->setFocus(); // leaving the field
+        QCOMPARE(w->edtChavePix->text(), chave);
+        QCOMPARE(w->cmbTipo->currentText(), tipo);
+        QCOMPARE(w->cmbTipo->currentIndex() == -1, tipo.isEmpty());
+        QVERIFY2(FMsgs->requests().isEmpty(), qPrintable(textos().join(u'|')));
+
+        // What was rewritten is what gets stored.
+        digitar(w->edtNome, u"Ana"_s);
+        w->btnSalvar->click();
+        QVERIFY2(FMsgs->requests().isEmpty(), qPrintable(textos().join(u'|')));
+        QCOMPARE(contar(u"chave = ?1 AND tipo = ?2"_s, {chave, tipo}), 1);
+    }
+
+    void salvarInsereRecarregaPorNomeEMostraALista() {
+        semear({{u"z@b.com"_s, u"EMAIL"_s, u"Zeca"_s, {}, {}},
+                {u"a@b.com"_s, u"EMAIL"_s, u"Bia"_s, {}, {}}});
+        qry()->setIndexFieldNames(u"chave:D"_s); // some other order shown before
+        TfrmChaves *w = abrir();
+        w->btnInserirClick();
+        QVERIFY(log().contains(u"Inserir chave..."_s));
+        QCOMPARE(w->CardPanel1->currentWidget(), w->cardDados);
+        digitar(w->edtChavePix, u"m@b.com"_s);
+        w->cmbTipo->setCurrentIndex(w->cmbTipo->findText(u"EMAIL"_s));
+        digitar(w->edtNome, u"Maria"_s);
+        digitar(w->edtCidade, u"Natal"_s);
+        digitar(w->edtDescricao, u"loja"_s);
+        w->btnSalvar->click();
+
+        QVERIFY2(FMsgs->requests().isEmpty(), qPrintable(textos().join(u'|')));
+        QCOMPARE(w->CardPanel1->currentWidget(), w->cardTabela);
+        QCOMPARE(qry()->state(), db::DataSet::State::Browse);
+        QVERIFY(log().contains(u"Chave m@b.com salva!"_s));
+        QCOMPARE(contar(u"chave = 'm@b.com' AND tipo = 'EMAIL' AND nome = 'Maria' AND "
+                        u"cidade = 'Natal' AND descricao = 'loja'"_s),
+                 1);
+        const QAbstractItemModel *m = w->dbgDados->model();
+        QCOMPARE(m->rowCount(), 3);
+        QStringList nomes;
+        for (int r = 0; r < m->rowCount(); ++r)
+            nomes << m->index(r, 3).data().toString();
+        QCOMPARE(nomes, (QStringList{u"Bia"_s, u"Maria"_s, u"Zeca"_s}));
+    }
+
+    // A key that already exists: the error, the row still being entered, nothing lost.
+    void salvarChaveRepetidaMantemOsValores_data() {
+        QTest::addColumn<bool>("editar");
+        QTest::newRow("inserindo") << false;
+        QTest::newRow("editando") << true;
+    }
+    void salvarChaveRepetidaMantemOsValores() {
+        QFETCH(bool, editar);
+        semear({{u"a@b.com"_s, u"EMAIL"_s, u"Ana"_s, {}, {}},
+                {u"c@d.com"_s, u"EMAIL"_s, u"Caio"_s, {}, {}}});
+        TfrmChaves *w = abrir();
+        if (editar) {
+            QVERIFY(qry()->locate(u"chave"_s, u"c@d.com"_s));
+            w->btnEditarClick();
+            QCOMPARE(qry()->state(), db::DataSet::State::Edit);
+        } else {
+            w->btnInserirClick();
+        }
+        digitar(w->edtChavePix, u"a@b.com"_s);
+        w->cmbTipo->setCurrentIndex(w->cmbTipo->findText(u"EMAIL"_s));
+        digitar(w->edtNome, u"Outro Nome"_s);
+        digitar(w->edtDescricao, u"texto"_s);
+        w->btnSalvar->click();
+
+        QCOMPARE(textos(), QStringList{kErroSalvar});
+        QCOMPARE(FMsgs->requests().first().kind, 2);
+        QCOMPARE(FMsgs->requests().first().tempoSeg, 0);
+        QCOMPARE(qry()->state(), editar ? db::DataSet::State::Edit : db::DataSet::State::Insert);
+        QCOMPARE(w->CardPanel1->currentWidget(), w->cardDados);
+        QCOMPARE(w->edtChavePix->text(), u"a@b.com"_s);
+        QCOMPARE(w->edtNome->text(), u"Outro Nome"_s);
+        QCOMPARE(w->edtDescricao->text(), u"texto"_s);
+        QCOMPARE(w->cmbTipo->currentText(), u"EMAIL"_s);
+        QCOMPARE(contar(), 2);
+        QCOMPARE(campoNoBanco(u"nome"_s, u"a@b.com"_s), u"Ana"_s);
+        QCOMPARE(campoNoBanco(u"nome"_s, u"c@d.com"_s), u"Caio"_s);
+
+        // Corrected, the same row saves.
+        digitar(w->edtChavePix, u"e@f.com"_s);
+        w->btnSalvar->click();
+        QCOMPARE(FMsgs->requests().size(), 1);
+        QCOMPARE(contar(), editar ? 2 : 3);
+        QCOMPARE(campoNoBanco(u"nome"_s, u"e@f.com"_s), u"Outro Nome"_s);
+    }
+
+    void cancelarDescartaEVoltaALista() {
+        semear({{u"a@b.com"_s, u"EMAIL"_s, u"Ana"_s, {}, {}}});
+        TfrmChaves *w = abrir();
+        w->btnEditarClick();
+        QVERIFY(log().contains(u"Editar chave a@b.com"_s));
+        digitar(w->edtNome, u"Mudado"_s);
+        w->btnCancelar->click();
+        QVERIFY(log().contains(u"Inserção/edição cancelada"_s));
+        QCOMPARE(qry()->state(), db::DataSet::State::Browse);
+        QCOMPARE(w->CardPanel1->currentWidget(), w->cardTabela);
+        QCOMPARE(campoNoBanco(u"nome"_s, u"a@b.com"_s), u"Ana"_s);
+        QCOMPARE(w->edtNome->text(), u"Ana"_s);
+    }
+
+    // Typing into a field of the data card starts editing by itself.
+    void digitarComecaAEdicao() {
+        semear({{u"a@b.com"_s, u"EMAIL"_s, u"Ana"_s, {}, {}}});
+        TfrmChaves *w = abrir();
+        QCOMPARE(qry()->state(), db::DataSet::State::Browse);
+        digitar(w->edtCidade, u"Olinda"_s);
+        QCOMPARE(qry()->state(), db::DataSet::State::Edit);
+        w->btnSalvar->click();
+        QCOMPARE(campoNoBanco(u"cidade"_s, u"a@b.com"_s), u"Olinda"_s);
+    }
+
+    void fecharDuranteInsercaoNaoDeixaLinha_data() {
+        QTest::addColumn<int>("como"); // 0 "Fechar", 1 close box
+        QTest::newRow("Fechar") << 0;
+        QTest::newRow("caixa de fechar") << 1;
+    }
+    void fecharDuranteInsercaoNaoDeixaLinha() {
+        QFETCH(int, como);
+        semear({{u"a@b.com"_s, u"EMAIL"_s, u"Ana"_s, {}, {}}});
+        TfrmChaves *w = abrir();
+        w->btnInserirClick();
+        digitar(w->edtChavePix, u"novo@b.com"_s);
+        digitar(w->edtNome, u"Novo"_s);
+        QPointer<TfrmChaves> p(w);
+        if (como == 0)
+            w->SpeedButton1->click();
+        else
+            w->close();
+        QTRY_VERIFY(p.isNull());
+        QCOMPARE(qry()->state(), db::DataSet::State::Browse);
+        QCOMPARE(contar(), 1);
+        QCOMPARE(qry()->recordCount(), 1);
+        // The main window's tree was refilled from the database on the way out.
+        QCOMPARE(frmPrincipal->treeTables->topLevelItemCount(), 1);
+        QCOMPARE(frmPrincipal->treeTables->topLevelItem(0)->text(0), u"a@b.com"_s);
+    }
+
+    void escFechaSoForaDeInsercaoOuEdicao() {
+        semear({{u"a@b.com"_s, u"EMAIL"_s, u"Ana"_s, {}, {}}});
+        TfrmChaves *w = abrir();
+        QPointer<TfrmChaves> p(w);
+        w->btnEditarClick();
+        QTest::keyClick(w->edtNome, Qt::Key_Escape);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(p);
+        QVERIFY(w->isVisible());
+        QCOMPARE(qry()->state(), db::DataSet::State::Edit);
+        w->btnCancelarClick();
+        QTest::keyClick(w->dbgDados, Qt::Key_Escape);
+        QTRY_VERIFY(p.isNull());
+    }
+
+    // "Gerar  QR PIX" while editing takes what is on screen, saved or not, amount 0, and the
+    // QR window belongs to this window.
+#ifdef TEM_GERARQR
+    void gerarDuranteEdicaoUsaOsValoresNaTela() {
+        semear({{u"(11) 98765-4321"_s, u"TELEFONE"_s, u"Ana"_s, u"Recife"_s, {}}});
+        TfrmChaves *w = abrir();
+        w->btnEditarClick();
+        digitar(w->edtNome, u"Beto"_s);
+        digitar(w->edtCidade, u"Natal"_s);
+        w->btnGerar->click();
+
+        QVERIFY(frmGerarQR);
+        TfrmGerarQR *qr = frmGerarQR;
+        QCOMPARE(qr->parent(), w);
+        QVERIFY(qr->isWindow());
+        QCOMPARE(qr->edtNome->text(), u"Beto"_s);
+        QCOMPARE(qr->edtCidade->text(), u"Natal"_s);
+        QCOMPARE(qr->edtValor->text(), u"0"_s);
+        QCOMPARE(qr->edtChavePix->text(), u"+5511987654321"_s);
+        QCOMPARE(qr->cmbTipo->currentText(), u"TELEFONE"_s);
+        QVERIFY(!qr->edtIdentificador->text().isEmpty());
+        const QString payload = qr->mmoPayload->toPlainText();
+        QVERIFY2(payload.contains(u"+5511987654321"_s), qPrintable(payload));
+        QVERIFY2(payload.contains(u"5303986"_s) && !payload.contains(u"54"_s + u"04"_s + u"1.00"_s),
+                 qPrintable(payload));
+        QVERIFY(qr->imgQR->hasPicture());
+        QCOMPARE(campoNoBanco(u"nome"_s, u"(11) 98765-4321"_s), u"Ana"_s);
+        QCOMPARE(qry()->state(), db::DataSet::State::Edit);
+
+        // Closing the keys window takes its QR windows with it.
+        QPointer<TfrmGerarQR> pqr(qr);
+        fecharEEsperar(w);
+        QTRY_VERIFY(pqr.isNull());
+    }
+#endif
+
+    void excluir_data() {
+        QTest::addColumn<int>("resposta");
+        QTest::addColumn<int>("restantes");
+        QTest::newRow("nao") << 7 << 2;
+        QTest::newRow("sim") << 6 << 1;
+    }
+    void excluir() {
+        QFETCH(int, resposta);
+        QFETCH(int, restantes);
+        semear({{u"a@b.com"_s, u"EMAIL"_s, u"Ana"_s, {}, {}},
+                {u"c@d.com"_s, u"EMAIL"_s, u"Caio"_s, {}, {}}});
+        TfrmChaves *w = abrir();
+        QVERIFY(qry()->locate(u"chave"_s, u"c@d.com"_s));
+        FMsgs->answers.enqueue(resposta);
+        w->btnExcluir->click();
+        QCOMPARE(textos(), QStringList{u"Apagar a chave c@d.com?"_s});
+        QCOMPARE(FMsgs->requests().first().tempoSeg, 0);
+        QCOMPARE(contar(), restantes);
+        QCOMPARE(qry()->recordCount(), restantes);
+        QCOMPARE(contar(u"chave = 'c@d.com'"_s), restantes - 1);
+        QCOMPARE(w->dbgDados->model()->rowCount(), restantes);
+    }
+
+    // With nothing to act on: Editar and Nova Fatura explain, Excluir asks about an empty key
+    // and deletes nothing.
+    void listaVazia() {
+        TfrmChaves *w = abrir();
+        w->btnEditar->click();
+        w->btnNovaFatura->click();
+        w->btnExcluir->click();
+        QCOMPARE(textos(),
+                 (QStringList{u"Você precisa selecionar um registro para editar"_s,
+                              u"Para criar uma fatura você precisa ter pelo menos uma chave Pix "
+                              u"cadastrada"_s,
+                              u"Apagar a chave ?"_s}));
+        QCOMPARE(qry()->state(), db::DataSet::State::Browse);
+        QCOMPARE(contar(), 0);
+    }
+
+    // A key being inserted has never been stored: deleting then must not take the row that
+    // was current before the insert.
+    void excluirDuranteInsercaoNaoApagaOutraChave() {
+        semear({{u"a@b.com"_s, u"EMAIL"_s, u"Ana"_s, {}, {}}});
+        TfrmChaves *w = abrir();
+        w->btnInserirClick();
+        digitar(w->edtChavePix, u"novo@b.com"_s);
+        w->btnExcluirClick();
+        QCOMPARE(textos(), QStringList{u"Apagar a chave novo@b.com?"_s});
+        QCOMPARE(qry()->state(), db::DataSet::State::Browse);
+        QCOMPARE(contar(), 1);
+    }
+
+    void novaFaturaComChavesNaoMostraErro() {
+        semear({{u"a@b.com"_s, u"EMAIL"_s, u"Ana"_s, {}, {}}});
+        TfrmChaves *w = abrir();
+        w->btnNovaFatura->click();
+        QVERIFY(FMsgs->requests().isEmpty());
+    }
+
+    void filtrarPelaCaixaDeBusca() {
+        semear({{u"a@b.com"_s, u"EMAIL"_s, u"Ana Maria"_s, {}, {}},
+                {u"c@d.com"_s, u"EMAIL"_s, u"Caio"_s, u"Maringá"_s, {}},
+                {u"e@f.com"_s, u"EMAIL"_s, u"Edu"_s, {}, {}}});
+        TfrmChaves *w = abrir();
+        w->CardPanel1->setCurrentWidget(w->cardTabela);
+        w->edtMasterFiltro->setFocus();
+        QTest::keyClicks(w->edtMasterFiltro, u"MAR"_s);
+        QCOMPARE(qry()->recordCount(), 3); // only on Enter
+        QTest::keyClick(w->edtMasterFiltro, Qt::Key_Return);
+        QCOMPARE(qry()->recordCount(), 2);
+        QCOMPARE(w->dbgDados->model()->rowCount(), 2);
+        w->edtMasterFiltro->clear();
+        QTest::keyClick(w->edtMasterFiltro, Qt::Key_Return);
+        QCOMPARE(qry()->recordCount(), 3);
+    }
+
+    void duploCliqueNaGradeEdita() {
+        semear({{u"a@b.com"_s, u"EMAIL"_s, u"Ana"_s, {}, {}},
+                {u"c@d.com"_s, u"EMAIL"_s, u"Caio"_s, {}, {}}});
+        TfrmChaves *w = abrir();
+        w->CardPanel1->setCurrentWidget(w->cardTabela);
+        QTest::qWait(0);
+        const QRect r = w->dbgDados->visualRect(w->dbgDados->model()->index(1, 1));
+        QTest::mouseClick(w->dbgDados->viewport(), Qt::LeftButton, {}, r.center());
+        QTest::mouseDClick(w->dbgDados->viewport(), Qt::LeftButton, {}, r.center());
+        QCOMPARE(qry()->state(), db::DataSet::State::Edit);
+        QCOMPARE(w->CardPanel1->currentWidget(), w->cardDados);
+        QCOMPARE(w->edtChavePix->text(), u"c@d.com"_s);
+    }
+};
+
+QTEST_MAIN(TestChaves)
+#include "tst_chaves.moc"
