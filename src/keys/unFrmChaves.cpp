@@ -20,6 +20,7 @@
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QSignalBlocker>
@@ -60,7 +61,9 @@ TfrmChaves::TfrmChaves(QWidget *owner) : QWidget(owner, Qt::Window) {
 
     // The search box also offers a button, as search boxes do; Enter runs the same search.
     QAction *buscar = edtMasterFiltro->addAction(
-        style()->standardIcon(QStyle::SP_FileDialogContentsView), QLineEdit::TrailingPosition);
+        QIcon::fromTheme(QStringLiteral("edit-find"),
+                         style()->standardIcon(QStyle::SP_FileDialogContentsView)),
+        QLineEdit::TrailingPosition);
     connect(buscar, &QAction::triggered, this, &TfrmChaves::edtMasterFiltroInvokeSearch);
     connect(edtMasterFiltro, &QLineEdit::returnPressed, this,
             &TfrmChaves::edtMasterFiltroInvokeSearch);
@@ -108,8 +111,12 @@ void TfrmChaves::ligarDados() {
                          {QStringLiteral("cidade"), QStringLiteral("Cidade"), 100},
                          {QStringLiteral("descricao"), QStringLiteral("Descrição"), 300}});
     FModelo->attachTo(dbgDados);
-    dbgDados->horizontalHeader()->setSectionsClickable(true);
-    dbgDados->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    QHeaderView *titulos = dbgDados->horizontalHeader();
+    titulos->setSectionsClickable(true);
+    titulos->setSectionResizeMode(QHeaderView::Interactive);
+    // The model's size hints carry column widths only (height 0), which would fold the title
+    // row away; the titles get the height of a line of text.
+    titulos->setMinimumHeight(titulos->fontMetrics().height() + 8);
 
     FLinks = {db::FieldLink::bind(edtChavePix, q, QStringLiteral("chave")),
               db::FieldLink::bind(cmbTipo, q, QStringLiteral("tipo")),

@@ -139,6 +139,9 @@ private slots:
             QCOMPARE(m->headerData(c, Qt::Horizontal).toString(), titulos[c]);
             QCOMPARE(w->dbgDados->columnWidth(c), larguras[c]);
         }
+        w->CardPanel1->setCurrentWidget(w->cardTabela);
+        QTRY_VERIFY(w->dbgDados->horizontalHeader()->isVisible());
+        QVERIFY(w->dbgDados->horizontalHeader()->height() >= w->fontMetrics().height());
         QCOMPARE(m->rowCount(), 1);
         QCOMPARE(m->index(0, 1).data().toString(), u"a@b.com"_s);
         QCOMPARE(w->edtMasterFiltro->placeholderText(), u"Filtrar"_s);
