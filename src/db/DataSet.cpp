@@ -10,10 +10,51 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+using namespace Qt::StringLiterals;
 
 namespace db {
 
+struct TextArena {
+    std::vector<std::unique_ptr<char16_t[]>> chunks;
+    size_t used = 0, capacity = 0;
+
+    // A QString over a copy of the text kept here; valid until the arena goes.
+    QString keep(const char16_t *text, size_t n) {
+        if (n == 0)
+            return QString(u""_s);
+        if (n > capacity - used) {
+            capacity = std::max<size_t>(n, 1 << 18);
+            chunks.push_back(std::make_unique<char16_t[]>(capacity));
+            used = 0;
+        }
+        char16_t *p = chunks.back().get() + used;
+        std::memcpy(p, text, n * sizeof(char16_t));
+        used += n;
+        return QString::fromRawData(reinterpret_cast<const QChar *>(p), qsizetype(n));
+    }
+};
+
 namespace {
+
+// Deep copy, so a value handed out does not point into the arena.
+QVariant detached(const QVariant &v) {
+    if (v.typeId() == QMetaType::QString) {
+        const QString &s = *static_cast<const QString *>(v.constData());
+        return QVariant(QString(s.constData(), s.size()));
+    }
+    return v;
+}
+
+// Like columnValue, with text kept in the arena.
+QVariant fetchValue(sqlite3_stmt *stmt, int column, TextArena &arena) {
+    if (sqlite3_column_type(stmt, column) != SQLITE_TEXT)
+        return columnValue(stmt, column);
+    const auto *p = static_cast<const char16_t *>(sqlite3_column_text16(stmt, column));
+    const int bytes = sqlite3_column_bytes16(stmt, column);
+    return QVariant(arena.keep(p, size_t(bytes / 2)));
+}
 
 using StmtPtr = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)>;
 
@@ -273,12 +314,13 @@ void DataSet::open() {
 
     // Fetch everything
     std::vector<Row> rows;
+    auto arena = std::make_unique<TextArena>();
     const size_t nf = size_t(fields.size());
     int rc;
     while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
         Row row(nf);
         for (size_t f = 0; f < nf; ++f)
-            row[f] = columnValue(stmt.get(), columnOf[f]);
+            row[f] = fetchValue(stmt.get(), columnOf[f], *arena);
         rows.push_back(std::move(row));
     }
     check(db, rc, QStringLiteral("Falha ao ler \"%1\"").arg(FSql.simplified()));
@@ -309,6 +351,7 @@ void DataSet::open() {
     FFields = fields;
     FColumns = fieldColumns;
     FRows = std::move(rows);
+    FArena = std::move(arena);
     FTable.clear();
     FKeyField.clear();
     if (!FTableOverride.isEmpty()) {
@@ -366,6 +409,7 @@ void DataSet::close() {
     FView.clear();
     FBuffer.clear();
     FAssigned.clear();
+    FArena.reset();
     FNewRow = -1;
     FCur = -1;
     FEof = FBof = false;
@@ -722,29 +766,30 @@ QVariant DataSet::typedValue(const FieldDef &f, const QVariant &stored) const {
         return QVariant();
     switch (f.kind) {
     case FieldKind::Text:
-        return stored.typeId() == QMetaType::QString ? stored : QVariant(stored.toString());
+        return stored.typeId() == QMetaType::QString ? detached(stored)
+                                                     : QVariant(stored.toString());
     case FieldKind::Integer:
     case FieldKind::AutoInc: {
         bool ok = false;
         const qlonglong n = stored.toLongLong(&ok);
-        return ok ? QVariant(n) : stored;
+        return ok ? QVariant(n) : detached(stored);
     }
     case FieldKind::Float:
     case FieldKind::Currency: {
         bool ok = false;
         const double d = stored.toDouble(&ok);
-        return ok ? QVariant(d) : stored;
+        return ok ? QVariant(d) : detached(stored);
     }
     case FieldKind::DateTime: {
         const QDateTime dt = fromStorageDateTime(stored.toString());
-        return dt.isValid() ? QVariant(dt) : stored;
+        return dt.isValid() ? QVariant(dt) : detached(stored);
     }
     case FieldKind::Boolean:
         return QVariant(stored.toLongLong() != 0);
     case FieldKind::Blob:
         return QVariant(stored.toByteArray());
     }
-    return stored;
+    return detached(stored);
 }
 
 QVariant DataSet::value(const QString &fieldName) const {

@@ -15,6 +15,7 @@
 namespace db {
 
 class FilterEngine;
+struct TextArena;
 
 // A query whose whole result is fetched on open(), with a current record, browse/insert/edit
 // states written through to one base table, a client-side sort key and a filter.
@@ -157,6 +158,9 @@ private:
     QString FKeyField;    // its INTEGER PRIMARY KEY
     QString FTableOverride, FKeyOverride;
 
+    // Fetched text lives in one arena per open (far fewer allocations than a QString each);
+    // anything handed out of the data set is a deep copy, so nothing outlives the arena.
+    std::unique_ptr<TextArena> FArena;
     std::vector<Row> FRows; // in query order (new records where inserted)
     std::vector<int> FView; // visible order: indices into FRows
     int FCur = -1;          // index into FView
