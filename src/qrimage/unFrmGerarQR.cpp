@@ -1,0 +1,512 @@
+#include "qrimage/unFrmGerarQR.h"
+
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImageWriter>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QScreen>
+
+#include <cmath>
+
+#include "db/DataSet.h"
+#include "gridutils/unFrmBuscarValor.h"
+#include "keys/unFrmChaves.h"
+#include "pix/classPayload.h"
+#include "qrimage/classImageEdit.h"
+#include "qrimage/classQRCode.h"
+#include "qrimage/unFrmImageView.h"
+#include "shell/classConfig.h"
+#include "shell/classMemoLog.h"
+#include "shell/unDtmPrincipal.h"
+#include "shell/unFrmMsg.h"
+#include "shell/unFrmPrincipal.h"
+
+QPointer<TfrmGerarQR> frmGerarQR;
+
+namespace {
+
+const QString kArquivoConfig = QStringLiteral("frmgerarqr.txt");
+
+// Pix keys only ever change case in the ASCII range; other letters stay as typed.
+QString minusculasAscii(QString texto) {
+    for (QChar &c : texto) {
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + (u'a' - u'A'));
+    }
+    return texto;
+}
+
+QString removerTodos(QString texto, const QStringList &trechos) {
+    for (const QString &t : trechos)
+        texto.remove(t);
+    return texto;
+}
+
+// An amount as the user types it: the locale's decimal separator, no thousands marks.
+bool ehNumeroDoUsuario(const QString &texto) {
+    QLocale local;
+    local.setNumberOptions(QLocale::RejectGroupSeparator);
+    bool ok = false;
+    const double v = local.toDouble(texto.trimmed(), &ok);
+    // "inf" and "nan" are read by the locale but are no amount anyone can pay.
+    return ok && std::isfinite(v);
+}
+
+QString escolherArquivoPorDialogo(QWidget *parent, const QString &titulo, const QString &filtro,
+                                  const QString &extensao) {
+    QFileDialog dlg(parent, titulo, QString(), filtro);
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setDefaultSuffix(extensao);
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        return {};
+    return dlg.selectedFiles().constFirst();
+}
+
+} // namespace
+
+TfrmGerarQR::EscolherArquivo TfrmGerarQR::escolherArquivoImagem = escolherArquivoPorDialogo;
+
+TfrmGerarQR::TfrmGerarQR(QWidget *parent) : QWidget(parent) {
+    setupUi(this);
+    setWindowFlags(Qt::Tool);
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    QFont fonte(QStringLiteral("Segoe UI"));
+    fonte.setPixelSize(13);
+    setFont(fonte);
+    QFont titulo(QStringLiteral("Tahoma"));
+    titulo.setPixelSize(21);
+    lbTitle->setFont(titulo);
+    QFont descricao(QStringLiteral("Tahoma"));
+    descricao.setPixelSize(13);
+    lbDesc->setFont(descricao);
+
+    // The payload has no blanks; without this it would run off the right edge.
+    mmoPayload->setWordWrapMode(QTextOption::WrapAnywhere);
+    btnSalvar->setVisible(false);
+    cmbTipo->setCurrentIndex(-1);
+
+    connect(btnChave, &QToolButton::clicked, this, &TfrmGerarQR::btnChaveClick);
+    connect(btnGerar, &QPushButton::clicked, this, &TfrmGerarQR::btnGerarClick);
+    connect(btnSalvar, &QPushButton::clicked, this, &TfrmGerarQR::btnSalvarClick);
+    connect(btnCopiarQR, &QToolButton::clicked, this, &TfrmGerarQR::btnCopiarQRClick);
+    connect(btnSalvarQR, &QToolButton::clicked, this, &TfrmGerarQR::btnSalvarQRClick);
+    connect(btnVer, &QToolButton::clicked, this, &TfrmGerarQR::btnVerClick);
+    connect(btnCopiarPayload, &QToolButton::clicked, this, &TfrmGerarQR::btnCopiarPayloadClick);
+    connect(btnHelp2, &QToolButton::clicked, this, &TfrmGerarQR::btnHelp2Click);
+    connect(btnHelp3, &QToolButton::clicked, this, &TfrmGerarQR::btnHelp3Click);
+    connect(btnHelp4, &QToolButton::clicked, this, &TfrmGerarQR::btnHelp4Click);
+    connect(btnHelp5, &QToolButton::clicked, this, &TfrmGerarQR::btnHelp5Click);
+
+    // The window sees keys before its controls: Esc must close it from any field.
+    installEventFilter(this);
+    const auto filhos = findChildren<QWidget *>();
+    for (QWidget *w : filhos)
+        w->installEventFilter(this);
+
+    setFixedSize(786, 489);
+    if (const QScreen *tela = QGuiApplication::primaryScreen()) {
+        QRect quadro(QPoint(), size());
+        quadro.moveCenter(tela->availableGeometry().center());
+        move(quadro.topLeft());
+    }
+
+    frmGerarQR = this;
+    FormCreate();
+    show();
+}
+
+TfrmGerarQR::~TfrmGerarQR() = default;
+
+void TfrmGerarQR::FormCreate() {
+    gConfig = std::make_unique<TFormConfig>();
+    // A broken settings file must not keep the window from opening: it opens with its
+    // designed values and the error goes to the default report.
+    try {
+        loadControles();
+    } catch (const std::exception &e) {
+        mostrarRelatorioErro(QString::fromUtf8(e.what()));
+    }
+}
+
+void TfrmGerarQR::closeEvent(QCloseEvent *event) {
+    try {
+        salvarControles();
+    } catch (const std::exception &e) {
+        mostrarRelatorioErro(QString::fromUtf8(e.what()));
+    }
+    event->accept();
+}
+
+void TfrmGerarQR::salvarControles() {
+    const QList<QWidget *> controles = {edtChavePix,    cmbTipo,        edtNome,
+                                        edtCidade,      edtValor,       edtIdentificador,
+                                        ckbNomeMostrar, ckbChaveMostrar};
+    for (QWidget *c : controles)
+        gConfig->SaveControl(c);
+    gConfig->Commit(kArquivoConfig);
+}
+
+void TfrmGerarQR::loadControles() {
+    gConfig->LoadConfig(kArquivoConfig, this);
+}
+
+TPayload &TfrmGerarQR::payload() {
+    if (frmPrincipal && frmPrincipal->gPayLoad)
+        return *frmPrincipal->gPayLoad;
+    if (!FPayloadProprio)
+        FPayloadProprio = std::make_unique<TPayload>();
+    return *FPayloadProprio;
+}
+
+TMemoLog *TfrmGerarQR::log() const {
+    if (gLogDestino)
+        return gLogDestino;
+    if (frmPrincipal)
+        return frmPrincipal->gLog;
+    return nullptr;
+}
+
+void TfrmGerarQR::selecionarTipo(const QString &tipo) {
+    cmbTipo->setCurrentIndex(tipo.isEmpty() ? -1 : cmbTipo->findText(tipo, Qt::MatchExactly));
+}
+
+void TfrmGerarQR::normalizarCampos() {
+    // The key is cleaned for the type the user chose, not for what detection would say.
+    const QString tipo = cmbTipo->currentText();
+    QString chave = edtChavePix->text();
+    if (tipo == u"TELEFONE") {
+        chave = removerTodos(chave, {QStringLiteral("("), QStringLiteral(")"), QStringLiteral("-"),
+                                     QStringLiteral(" ")});
+        if (!chave.startsWith(u'+'))
+            chave.prepend(QStringLiteral("+55"));
+    } else if (tipo == u"EMAIL") {
+        chave = minusculasAscii(chave);
+    } else if (tipo == u"CPF" || tipo == u"CNPJ") {
+        chave =
+            removerTodos(chave, {QStringLiteral("."), QStringLiteral("-"), QStringLiteral("/")});
+    } else if (tipo == u"ALEATORIA") {
+        chave = minusculasAscii(chave.trimmed());
+    }
+    edtChavePix->setText(chave);
+
+    static const QRegularExpression naoAlfanumerico(QStringLiteral("[^a-zA-Z0-9]"));
+    QString identificador = edtIdentificador->text();
+    identificador.remove(u' ');
+    identificador.remove(naoAlfanumerico);
+    edtIdentificador->setText(identificador);
+
+    if (edtValor->text().isEmpty() || !ehNumeroDoUsuario(edtValor->text()))
+        edtValor->setText(QStringLiteral("0"));
+}
+
+bool TfrmGerarQR::validarCampos() {
+    if (edtChavePix->text().trimmed().isEmpty()) {
+        mostrarErro(QStringLiteral("Não tem como gerar um QR Pix sem a chave Pix"));
+        return false;
+    }
+    if (edtValor->text().trimmed().isEmpty())
+        edtValor->setText(QStringLiteral("0"));
+    return true;
+}
+
+void TfrmGerarQR::gerarQRCode() {
+    normalizarCampos();
+    TPayload gerador;
+    const QString codigo =
+        gerador.GerarPayload(edtChavePix->text(), edtNome->text(), edtCidade->text(),
+                             edtValor->text(), edtIdentificador->text());
+    mmoPayload->setPlainText(codigo);
+
+    TQRCode qr;
+    qr.GerarQRCode(codigo, imgQR, 8);
+    if (ckbChaveMostrar->isChecked())
+        TImageEdit::adicionarTexto(imgQR, payload().FormatarBonito(edtChavePix->text()), true, 20,
+                                   QStringLiteral("Arial"), -5, 0, Qt::black);
+    if (ckbNomeMostrar->isChecked())
+        TImageEdit::adicionarTexto(imgQR, edtNome->text(), false, 16, QStringLiteral("Arial"), 0,
+                                   20, Qt::black);
+}
+
+void TfrmGerarQR::gerarViaDados(double valor, const QString &chave, const QString &tipo,
+                                const QString &identificador, const QString &nome,
+                                const QString &cidade) {
+    QLocale local;
+    local.setNumberOptions(QLocale::OmitGroupSeparator);
+    edtValor->setText(local.toString(valor, 'g', 15));
+    edtChavePix->setText(chave);
+    selecionarTipo(tipo);
+    edtIdentificador->setText(identificador);
+    edtNome->setText(nome);
+    edtCidade->setText(cidade);
+    gerarQRCode();
+}
+
+void TfrmGerarQR::gerarViaFaturaID(int id_fatura) {
+    if (!dtmPrincipal || !dtmPrincipal->fdConnection)
+        return;
+    db::DataSet qry(dtmPrincipal->fdConnection);
+    qry.setSql(QStringLiteral(
+        "SELECT f.valor, f.identificador, c.chave, c.tipo, c.nome AS nome_chave, c.cidade "
+        "FROM tbfaturas f JOIN tbchaves c ON f.id_chave = c.id_chave "
+        "WHERE f.id_fatura = :id_fatura"));
+    qry.setParam(QStringLiteral("id_fatura"), id_fatura);
+    qry.open();
+    if (qry.isEmpty())
+        return;
+    gerarViaDados(
+        qry.value(QStringLiteral("valor")).toDouble(), qry.asString(QStringLiteral("chave")),
+        qry.asString(QStringLiteral("tipo")), qry.asString(QStringLiteral("identificador")),
+        qry.asString(QStringLiteral("nome_chave")), qry.asString(QStringLiteral("cidade")));
+}
+
+void TfrmGerarQR::detectarPix() {
+    TPayload &p = payload();
+    edtChavePix->setText(p.FormatarParaPix(edtChavePix->text()));
+    selecionarTipo(p.DetectarTipoPix(edtChavePix->text()));
+}
+
+void TfrmGerarQR::edtChavePixExit() {
+    detectarPix();
+    if (cmbTipo->currentText().isEmpty())
+        mostrarErro(QStringLiteral(
+            "O tipo da chave não foi detectado e isso não é um bom sinal... Se a chave for um "
+            "telefone, verifique se você colocou o DDD, pois sem o DDD não tem como..."));
+}
+
+void TfrmGerarQR::edtChavePixDblClick() {
+    btnChaveClick();
+}
+
+void TfrmGerarQR::edtChavePixKeyPress(QKeyEvent *event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        btnChaveClick();
+    }
+}
+
+void TfrmGerarQR::btnChaveClick() {
+    // Reached from a click, a double click and a key press inside an event filter: a database
+    // error must end here, in the default report, rather than unwind through Qt.
+    try {
+        escolherChave();
+    } catch (const std::exception &e) {
+        mostrarRelatorioErro(QString::fromUtf8(e.what()));
+    }
+}
+
+void TfrmGerarQR::escolherChave() {
+    // The picker lives for this one use, whichever way it ends.
+    auto picker = std::make_unique<TfrmBuscarValor>(this);
+    picker->gListaCampos.add(QStringLiteral("chave"), QStringLiteral("Chave Pix"));
+    picker->gListaCampos.add(QStringLiteral("tipo"), QStringLiteral("Tipo"));
+    picker->gListaCampos.add(QStringLiteral("nome"), QStringLiteral("Nome"));
+    picker->gListaCampos.add(QStringLiteral("cidade"), QStringLiteral("Cidade"));
+    picker->gConexao = dtmPrincipal ? dtmPrincipal->fdConnection : nullptr;
+    picker->gTabela = QStringLiteral("tbchaves");
+    picker->gDistinct = QStringLiteral("chave");
+    picker->ativarBusca();
+    if (picker->exec() != QDialog::Accepted)
+        return;
+    edtChavePix->setText(picker->gValores.value(QStringLiteral("chave")));
+    selecionarTipo(picker->gValores.value(QStringLiteral("tipo")));
+    edtNome->setText(picker->gValores.value(QStringLiteral("nome")));
+    edtCidade->setText(picker->gValores.value(QStringLiteral("cidade")));
+}
+
+void TfrmGerarQR::btnGerarClick() {
+    if (edtIdentificador->text().trimmed().isEmpty())
+        mostrarAviso(QStringLiteral(
+            "O QR Pix vai ser gerado, mas note que você não definiu um identificador para ele. "
+            "Alguns banco exigem o prenchimento completo dos dados e poderá falhar ao usar este "
+            "QR Pix"));
+    if (cmbTipo->currentText().trimmed().isEmpty()) {
+        mostrarErro(QStringLiteral("Selecione o tipo da chave Pix"));
+        cmbTipo->setFocus();
+        return;
+    }
+    if (validarCampos()) {
+        gerarQRCode();
+        if (TMemoLog *l = log())
+            l->LogAdd(lcSucesso,
+                      QStringLiteral("QR Pix Gerado para a chave ") + edtChavePix->text(), true);
+    }
+    btnSalvar->setVisible(true);
+}
+
+void TfrmGerarQR::btnSalvarClick() {
+    if (!dtmPrincipal || !dtmPrincipal->qryChaves)
+        return;
+    db::DataSet *chaves = dtmPrincipal->qryChaves;
+    if (chaves->isOpen() && chaves->locate(QStringLiteral("chave"), edtChavePix->text().trimmed(),
+                                           Qt::CaseInsensitive)) {
+        mostrarErro(QStringLiteral("Esta chave Pix já está cadastrada"));
+        return;
+    }
+    TfrmChaves *janela = new TfrmChaves(this);
+    frmChaves = janela;
+    janela->btnInserirClick();
+    QCoreApplication::processEvents();
+    if (!chaves->isOpen())
+        return;
+    chaves->setValue(QStringLiteral("chave"), edtChavePix->text());
+    chaves->setValue(QStringLiteral("tipo"), cmbTipo->currentText());
+    chaves->setValue(QStringLiteral("nome"), edtNome->text());
+    chaves->setValue(QStringLiteral("cidade"), edtCidade->text());
+}
+
+void TfrmGerarQR::CopiarImagemParaClipboard(const PictureBox *Img) {
+    if (Img == nullptr || !Img->hasPicture())
+        return;
+    QGuiApplication::clipboard()->setImage(Img->picture());
+}
+
+void TfrmGerarQR::btnCopiarQRClick() {
+    CopiarImagemParaClipboard(imgQR);
+}
+
+void TfrmGerarQR::gravarImagem(const QImage &picture, const QString &arquivo) {
+    const QString sufixo = QFileInfo(arquivo).suffix().toLower();
+    const QString extensao =
+        QFileInfo(arquivo).fileName().contains(u'.') ? QStringLiteral(".") + sufixo : QString();
+    QByteArray formato;
+    QImage saida = picture;
+    if (extensao == u".png") {
+        formato = "PNG";
+    } else if (extensao == u".jpg" || extensao == u".jpeg") {
+        formato = "JPEG";
+        saida = picture.convertToFormat(QImage::Format_RGB888);
+    } else if (extensao == u".bmp") {
+        formato = "BMP";
+    } else {
+        throw SalvarImagemError("Formato não suportado.");
+    }
+
+    // Written beside the target under a temporary name and renamed at the end, so a failure
+    // never leaves a half-written picture behind.
+    QSaveFile arquivoFinal(arquivo);
+    const QString nome = QDir::toNativeSeparators(arquivo);
+    if (!arquivoFinal.open(QIODevice::WriteOnly))
+        throw SalvarImagemError(QStringLiteral("Não foi possível salvar a imagem em \"%1\": %2")
+                                    .arg(nome, arquivoFinal.errorString())
+                                    .toStdString());
+    QImageWriter escritor(&arquivoFinal, formato);
+    if (!escritor.write(saida)) {
+        arquivoFinal.cancelWriting();
+        throw SalvarImagemError(QStringLiteral("Não foi possível salvar a imagem em \"%1\": %2")
+                                    .arg(nome, escritor.errorString())
+                                    .toStdString());
+    }
+    if (!arquivoFinal.commit())
+        throw SalvarImagemError(QStringLiteral("Não foi possível salvar a imagem em \"%1\": %2")
+                                    .arg(nome, arquivoFinal.errorString())
+                                    .toStdString());
+}
+
+void TfrmGerarQR::SalvarImagem(const PictureBox *Img) {
+    if (Img == nullptr || !Img->hasPicture())
+        return;
+    const QString arquivo = escolherArquivoImagem(
+        const_cast<PictureBox *>(Img)->window(), QStringLiteral("Salvar imagem como"),
+        QStringLiteral("Imagem PNG (*.png);;Imagem JPEG (*.jpg *.jpeg);;Bitmap (*.bmp)"),
+        QStringLiteral("png"));
+    if (arquivo.isEmpty())
+        return;
+    gravarImagem(Img->picture(), arquivo);
+}
+
+void TfrmGerarQR::btnSalvarQRClick() {
+    try {
+        SalvarImagem(imgQR);
+    } catch (const std::exception &e) {
+        mostrarRelatorioErro(QString::fromUtf8(e.what()));
+    }
+}
+
+void TfrmGerarQR::btnVerClick() {
+    auto *viewer = new TfrmImageView(this);
+    frmImageView = viewer;
+    viewer->Image1->setPicture(imgQR->hasPicture() ? imgQR->picture() : QImage());
+    viewer->show();
+}
+
+void TfrmGerarQR::btnCopiarPayloadClick() {
+    QGuiApplication::clipboard()->setText(mmoPayload->toPlainText());
+}
+
+void TfrmGerarQR::btnHelp2Click() {
+    mostrarAjuda(QStringLiteral("Coloque neste campo o seu nome ou o nome do seu negócio"), 0, 0);
+}
+
+void TfrmGerarQR::btnHelp3Click() {
+    mostrarAjuda(QStringLiteral("A sua cidade também deve constar no código QR Pix"), 0, 0);
+}
+
+void TfrmGerarQR::btnHelp4Click() {
+    mostrarAjuda(QStringLiteral("Deixando o valor 0,00 (zero), o pagador poderá editar o valor. "
+                                "Ideal para pagamentos avulsos. Se preferir, você pode definir um "
+                                "valor fixo para este QR Code Pix"),
+                 0, 0);
+}
+
+void TfrmGerarQR::btnHelp5Click() {
+    mostrarAjuda(QStringLiteral("Este identificador aparecerá no extrato da sua conta bancária "
+                                "quando um pagamento for efetuado. O sistema gera um número "
+                                "aleatório, mas você pode alterar para outro código de sua "
+                                "preferência"),
+                 0, 0);
+}
+
+void TfrmGerarQR::FormKeyDown(QKeyEvent *event) {
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        close();
+    }
+}
+
+bool TfrmGerarQR::eventFilter(QObject *watched, QEvent *event) {
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        auto *tecla = static_cast<QKeyEvent *>(event);
+        // A list that is dropped down takes its own Esc; everything else passes here first.
+        if (tecla->key() == Qt::Key_Escape && watched->isWidgetType() &&
+            static_cast<QWidget *>(watched)->window() == this) {
+            FormKeyDown(tecla);
+            return true;
+        }
+        if (watched == edtChavePix &&
+            (tecla->key() == Qt::Key_Return || tecla->key() == Qt::Key_Enter)) {
+            edtChavePixKeyPress(tecla);
+            return true;
+        }
+        break;
+    }
+    case QEvent::MouseButtonDblClick:
+        if (watched == edtChavePix) {
+            edtChavePixDblClick();
+            return true;
+        }
+        break;
+    case QEvent::FocusOut:
+        if (watched == edtChavePix) {
+            // Only a move to another control of this window counts as leaving the field,
+            // not a message box or another window taking the focus.
+            const auto motivo = static_cast<QFocusEvent *>(event)->reason();
+            if (motivo != Qt::ActiveWindowFocusReason && motivo != Qt::PopupFocusReason &&
+                isVisible())
+                edtChavePixExit();
+        }
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+#include "ui_unFrmGerarQR.h"
+
+class QEvent;
+class QImage;
+class QKeyEvent;
+class TFormConfig;
+class TMemoLog;
+class TPayload;
+
+// Raised when a picture cannot be saved (unknown extension, unwritable file).
+class SalvarImagemError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The window that produces one Pix QR code: fields, payload text, picture with optional
+// key and name captions, and the actions on them. Remembers its fields between openings
+// in "frmgerarqr.txt".
+class TfrmGerarQR : public QWidget, public Ui::TfrmGerarQR {
+    Q_OBJECT
+public:
+    explicit TfrmGerarQR(QWidget *parent = nullptr);
+    ~TfrmGerarQR() override;
+
+    // Remembers the fields between windows.
+    std::unique_ptr<TFormConfig> gConfig;
+
+    // Where the success lines go; when null, the main window's activity log.
+    TMemoLog *gLogDestino = nullptr;
+
+    // Normalises the fields and generates; no checks, no messages.
+    void gerarQRCode();
+    void gerarViaDados(double valor, const QString &chave, const QString &tipo,
+                       const QString &identificador, const QString &nome, const QString &cidade);
+    // Reads an invoice and its key; an id without such an invoice changes nothing.
+    void gerarViaFaturaID(int id_fatura);
+    void detectarPix();
+
+    void salvarControles();
+    void loadControles();
+
+    // Asks for a file name through escolherArquivoImagem and writes Img's full-resolution
+    // picture there. Nothing happens without a picture or when the choice is cancelled.
+    // Throws SalvarImagemError for an unsupported extension or a failed write.
+    static void SalvarImagem(const PictureBox *Img);
+    // Writes picture to arquivo in the format its extension names (png, jpg, jpeg, bmp, any
+    // letter case). The file appears whole or not at all.
+    static void gravarImagem(const QImage &picture, const QString &arquivo);
+    static void CopiarImagemParaClipboard(const PictureBox *Img);
+
+    // The save dialog: returns the chosen file name, or an empty text when cancelled.
+    // Tests replace it so that no dialog opens.
+    using EscolherArquivo = std::function<QString(QWidget *parent, const QString &titulo,
+                                                  const QString &filtro, const QString &extensao)>;
+    static EscolherArquivo escolherArquivoImagem;
+
+public slots:
+    void FormCreate();
+    void FormKeyDown(QKeyEvent *event);
+    void edtChavePixExit();
+    void edtChavePixDblClick();
+    void edtChavePixKeyPress(QKeyEvent *event);
+    void btnChaveClick();
+    void btnGerarClick();
+    void btnSalvarClick();
+    void btnCopiarQRClick();
+    void btnSalvarQRClick();
+    void btnVerClick();
+    void btnCopiarPayloadClick();
+    void btnHelp2Click();
+    void btnHelp3Click();
+    void btnHelp4Click();
+    void btnHelp5Click();
+
+protected:
+    // FormClose: saves the remembered fields; the window then deletes itself.
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void escolherChave();
+    void normalizarCampos();
+    bool validarCampos();
+    void selecionarTipo(const QString &tipo);
+    TPayload &payload();
+    TMemoLog *log() const;
+
+    std::unique_ptr<TPayload> FPayloadProprio;
+};
+
+// The QR window opened last; null once it is gone.
+extern QPointer<TfrmGerarQR> frmGerarQR;
