@@ -21,7 +21,8 @@ AppDataInfo appData();
 // the user cannot write to; on Windows, an MSIX/Store package).
 bool isPackaged();
 
-// Shows `path` in the desktop's file manager; a blank path shows the user's home folder.
+// Shows `path` in the desktop's file manager. A blank path shows the user's home folder on
+// Linux; on Windows it brings the latest file-browser window forward (or opens one).
 // Reports nothing.
 void openFolder(const QString &path);
 

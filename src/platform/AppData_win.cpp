@@ -5,10 +5,14 @@
 #include <QCoreApplication>
 #include <QDir>
 
+#include <iterator>
+
 #include <windows.h>
 
 #include <appmodel.h>
+#include <exdisp.h>
 #include <shellapi.h>
+#include <shlobj.h>
 
 namespace platform::detail {
 
@@ -38,8 +42,40 @@ void openInFileManager(const QString &path) {
     ShellExecuteW(nullptr, L"open", L"explorer.exe", argument.c_str(), nullptr, SW_SHOWNORMAL);
 }
 
+// Brings the most recent open file-browser window forward; failing that (none open, no
+// handle, any error of the shell's automation), opens a new one.
 void openDefaultFileManager() {
-    ShellExecuteW(nullptr, L"open", L"explorer.exe", nullptr, nullptr, SW_SHOWNORMAL);
+    bool shown = false;
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    IShellWindows *windows = nullptr;
+    if (SUCCEEDED(
+            CoCreateInstance(CLSID_ShellWindows, nullptr, CLSCTX_ALL, IID_PPV_ARGS(&windows)))) {
+        long count = 0;
+        if (SUCCEEDED(windows->get_Count(&count)) && count > 0) {
+            VARIANT index;
+            VariantInit(&index);
+            index.vt = VT_I4;
+            index.lVal = count - 1;
+            IDispatch *item = nullptr;
+            if (SUCCEEDED(windows->Item(index, &item)) && item) {
+                IWebBrowserApp *browser = nullptr;
+                if (SUCCEEDED(item->QueryInterface(IID_PPV_ARGS(&browser)))) {
+                    SHANDLE_PTR handle = 0;
+                    if (SUCCEEDED(browser->get_HWND(&handle)) && handle) {
+                        SetForegroundWindow(reinterpret_cast<HWND>(handle));
+                        shown = true;
+                    }
+                    browser->Release();
+                }
+                item->Release();
+            }
+        }
+        windows->Release();
+    }
+    if (SUCCEEDED(com))
+        CoUninitialize();
+    if (!shown)
+        ShellExecuteW(nullptr, L"open", L"explorer.exe", nullptr, nullptr, SW_SHOWNORMAL);
 }
 
 } // namespace platform::detail

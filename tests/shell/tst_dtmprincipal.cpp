@@ -1,6 +1,7 @@
 // The data module: creating and opening talvo.db, the standing data sets, the start-up timer.
 #include "shell/unDtmPrincipal.h"
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -138,7 +139,13 @@ void TestDtmPrincipal::standingQueriesOrderAndFields() {
     rawExec(folder.db(), u"INSERT INTO tbfaturas (nome_cliente, data_vencimento, valor) VALUES "
                          "('a', '2026-01-10 00:00:00', 1.5), ('b', NULL, NULL), ('c', NULL, 3)"_s);
     TdtmPrincipal dm;
+    QAbstractItemModelTester chavesTester(dm.dsChaves,
+                                          QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QAbstractItemModelTester faturasTester(dm.dsFaturas,
+                                           QAbstractItemModelTester::FailureReportingMode::QtTest);
     dm.abrirBD();
+    QCOMPARE(dm.dsChaves->rowCount(), 3);
+    QCOMPARE(dm.dsFaturas->columnCount(), 13);
 
     QStringList names;
     for (dm.qryChaves->first(); !dm.qryChaves->eof(); dm.qryChaves->next())
