@@ -722,6 +722,9 @@ private slots:
         QCOMPARE(q->asString(u"tipo"_s), u"TELEFONE"_s);
         QCOMPARE(q->asString(u"nome"_s), u"Maria Souza"_s);
         QCOMPARE(q->asString(u"cidade"_s), u"Campinas"_s);
+        QCOMPARE(frmChaves->CardPanel1->currentWidget(), frmChaves->cardDados);
+        QCOMPARE(frmChaves->edtChavePix->text(), u"+5511987654321 "_s);
+        QCOMPARE(frmChaves->edtNome->text(), u"Maria Souza"_s);
         // Nothing is stored until the user saves in the keys window.
         QCOMPARE(FDtm->fdConnection->scalar(u"SELECT count(*) FROM tbchaves"_s).toInt(), 1);
     }
