@@ -5,10 +5,7 @@
 #include "db/FieldLink.h"
 #include "gridutils/classDBGridUtils.h"
 #include "pix/classPayload.h"
-#if __has_include("qrimage/unFrmGerarQR.h")
 #include "qrimage/unFrmGerarQR.h"
-#define TEM_GERARQR 1
-#endif
 #include "shell/classMemoLog.h"
 #include "shell/classTreeTables.h"
 #include "shell/unDtmPrincipal.h"
@@ -316,7 +313,6 @@ void TfrmChaves::btnGerarClick() {
         cidade = q->asString(QStringLiteral("cidade"));
     }
 
-#ifdef TEM_GERARQR
     auto *qr = new TfrmGerarQR(this);
     if (!qr->isWindow())
         qr->setWindowFlag(Qt::Window);
@@ -324,5 +320,4 @@ void TfrmChaves::btnGerarClick() {
     qr->loadControles();
     qr->gerarViaDados(0, chave, tipo, identificador, nome, cidade);
     qr->detectarPix();
-#endif
 }

@@ -1,10 +1,7 @@
 #include "db/Connection.h"
 #include "db/DataSet.h"
 #include "keys/unFrmChaves.h"
-#if __has_include("qrimage/unFrmGerarQR.h")
 #include "qrimage/unFrmGerarQR.h"
-#define TEM_GERARQR 1
-#endif
 #include "shell/classTreeTables.h"
 #include "shell/unDtmPrincipal.h"
 #include "shell/unFrmMsg.h"
@@ -160,6 +157,8 @@ private slots:
         QTest::newRow("cnpj com barra")
             << u"11.222.333/0001-81"_s << u"11222333000181"_s << u"CNPJ"_s;
         QTest::newRow("email") << u" Ana@Exemplo.COM"_s << u"ana@exemplo.com"_s << u"EMAIL"_s;
+        QTest::newRow("aleatoria") << u"123E4567-E89B-12D3-A456-426614174000"_s
+                                   << u"123e4567-e89b-12d3-a456-426614174000"_s << u"ALEATORIA"_s;
         QTest::newRow("nao detectado") << u"abc"_s << u"abc"_s << QString();
     }
     void saidaDoCampoChave() {
@@ -326,7 +325,6 @@ private slots:
 
     // "Gerar  QR PIX" while editing takes what is on screen, saved or not, amount 0, and the
     // QR window belongs to this window.
-#ifdef TEM_GERARQR
     void gerarDuranteEdicaoUsaOsValoresNaTela() {
         semear({{u"(11) 98765-4321"_s, u"TELEFONE"_s, u"Ana"_s, u"Recife"_s, {}}});
         TfrmChaves *w = abrir();
@@ -358,7 +356,59 @@ private slots:
         fecharEEsperar(w);
         QTRY_VERIFY(pqr.isNull());
     }
-#endif
+
+    // "Salvar Chave" of the QR window: a key already stored (compared trimmed, without regard
+    // to case) only gives the error.
+    void salvarChaveDaJanelaQRJaCadastrada() {
+        semear({{u"ana@b.com"_s, u"EMAIL"_s, u"Ana"_s, {}, {}}});
+        auto *qr = new TfrmGerarQR(frmPrincipal);
+        qr->edtChavePix->setText(u" ANA@b.com "_s);
+        qr->btnSalvarClick();
+        QCOMPARE(textos(), QStringList{u"Esta chave Pix já está cadastrada"_s});
+        QVERIFY(frmChaves.isNull());
+        QCOMPARE(qry()->state(), db::DataSet::State::Browse);
+    }
+
+    // A new key opens a keys window of the QR window's own, inserting, with the fields filled;
+    // nothing is stored until the user saves there.
+    void salvarChaveDaJanelaQRNova() {
+        semear({{u"ana@b.com"_s, u"EMAIL"_s, u"Ana"_s, {}, {}}});
+        auto *qr = new TfrmGerarQR(frmPrincipal);
+        qr->edtChavePix->setText(u"+5511987654321"_s);
+        qr->cmbTipo->setCurrentIndex(qr->cmbTipo->findText(u"TELEFONE"_s));
+        qr->edtNome->setText(u"Beto"_s);
+        qr->edtCidade->setText(u"Natal"_s);
+        qr->btnSalvarClick();
+
+        QVERIFY(frmChaves);
+        TfrmChaves *w = frmChaves;
+        QCOMPARE(w->parent(), qr);
+        QVERIFY(w->isWindow());
+        QVERIFY(w->isVisible());
+        QCOMPARE(qry()->state(), db::DataSet::State::Insert);
+        QCOMPARE(w->CardPanel1->currentWidget(), w->cardDados);
+        QCOMPARE(w->edtChavePix->text(), u"+5511987654321"_s);
+        QCOMPARE(w->cmbTipo->currentText(), u"TELEFONE"_s);
+        QCOMPARE(w->edtNome->text(), u"Beto"_s);
+        QCOMPARE(w->edtCidade->text(), u"Natal"_s);
+        QCOMPARE(w->edtDescricao->text(), QString());
+        QVERIFY(log().contains(u"Inserir chave..."_s));
+        QCOMPARE(contar(), 1);
+
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        digitar(w->edtDescricao, u"loja"_s);
+        w->btnSalvar->click();
+        QVERIFY2(FMsgs->requests().isEmpty(), qPrintable(textos().join(u'|')));
+        QCOMPARE(contar(u"chave = '+5511987654321' AND tipo = 'TELEFONE' AND nome = 'Beto' AND "
+                        u"cidade = 'Natal' AND descricao = 'loja'"_s),
+                 1);
+
+        // The keys window belongs to the QR window and goes with it.
+        QPointer<TfrmChaves> pw(w);
+        delete qr;
+        QVERIFY(pw.isNull());
+    }
 
     void excluir_data() {
         QTest::addColumn<int>("resposta");
