@@ -42,6 +42,9 @@ void Connection::open(OpenMode mode) {
         throw Error(where + QStringLiteral(": ") + detail, rc);
     }
     sqlite3_extended_result_codes(db, 1);
+    // Locking is ordinary, so another process may hold the file for a moment: wait for it
+    // rather than fail at once.
+    sqlite3_busy_timeout(db, 10000);
 
     try {
         // Reading the schema is what proves the file is a database; it writes nothing.

@@ -14,7 +14,8 @@ public:
         : std::runtime_error(message.toStdString()), FCode(sqliteCode) {}
 
     QString message() const { return QString::fromUtf8(what()); }
-    // The SQLite result code (SQLITE_CONSTRAINT, SQLITE_NOTADB, ...) or 0.
+    // The SQLite result code, extended where SQLite gives one (SQLITE_CONSTRAINT_UNIQUE,
+    // SQLITE_NOTADB, ...; `code & 0xff` is the primary code), or 0.
     int sqliteCode() const { return FCode; }
 
 private:

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sqlite3.h>
+
 using namespace Qt::StringLiterals;
 using db::DataSet;
 using State = db::DataSet::State;
@@ -283,7 +285,7 @@ void TestDataSet::duplicateKeyKeepsInsertStateAndValues() {
     } catch (const db::Error &e) {
         QVERIFY2(e.message().contains(u"UNIQUE constraint failed: pessoas.nome"_s),
                  qPrintable(e.message()));
-        QVERIFY(e.message().contains(u"pessoas"_s));
+        QCOMPARE(e.sqliteCode(), SQLITE_CONSTRAINT_UNIQUE);
     }
     QCOMPARE(f.ds.state(), State::Insert);
     QCOMPARE(f.ds.asString(u"nome"_s), u"Mariana"_s);
