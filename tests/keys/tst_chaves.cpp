@@ -357,6 +357,62 @@ private slots:
         QTRY_VERIFY(pqr.isNull());
     }
 
+    // A double click on a key in the main window's tree replaces an open keys window with a
+    // new one editing that key, its text rewritten in payload form.
+    void duploCliqueNaArvoreAbreAChaveParaEdicao() {
+        semear({{u"(11) 98765-4321"_s, u"TELEFONE"_s, u"Ana"_s, {}, {}},
+                {u"c@d.com"_s, u"EMAIL"_s, u"Caio"_s, {}, {}}});
+        frmPrincipal->gTree->ExibirBD();
+        QPointer<TfrmChaves> antigo(abrir());
+        frmPrincipal->show();
+        QVERIFY(QTest::qWaitForWindowExposed(frmPrincipal));
+
+        QTreeWidget *arvore = frmPrincipal->treeTables;
+        const QList<QTreeWidgetItem *> achados =
+            arvore->findItems(u"(11) 98765-4321"_s, Qt::MatchExactly);
+        QCOMPARE(achados.size(), 1);
+        arvore->scrollToItem(achados.first());
+        const QPoint ponto = arvore->visualItemRect(achados.first()).center();
+        QTest::mouseClick(arvore->viewport(), Qt::LeftButton, {}, ponto);
+        QTest::mouseDClick(arvore->viewport(), Qt::LeftButton, {}, ponto);
+
+        QTRY_VERIFY(antigo.isNull());
+        QVERIFY(frmChaves);
+        TfrmChaves *w = frmChaves;
+        QCOMPARE(w->parent(), frmPrincipal.data());
+        QVERIFY(w->isVisible());
+        QCOMPARE(qry()->state(), db::DataSet::State::Edit);
+        QCOMPARE(qry()->asString(u"nome"_s), u"Ana"_s);
+        QCOMPARE(w->CardPanel1->currentWidget(), w->cardDados);
+        QCOMPARE(w->edtChavePix->text(), u"+5511987654321"_s);
+        QCOMPARE(w->cmbTipo->currentText(), u"TELEFONE"_s);
+        QVERIFY(log().contains(u"Editar chave (11) 98765-4321"_s));
+
+        // Saving stores the rewritten key.
+        w->btnSalvar->click();
+        QVERIFY2(FMsgs->requests().isEmpty(), qPrintable(textos().join(u'|')));
+        QCOMPARE(contar(u"chave = '+5511987654321' AND nome = 'Ana'"_s), 1);
+        QCOMPARE(contar(), 2);
+    }
+
+    void suasChavesSubstituiAJanelaAberta() {
+        semear({{u"a@b.com"_s, u"EMAIL"_s, u"Ana"_s, {}, {}},
+                {u"c@d.com"_s, u"EMAIL"_s, u"Caio"_s, {}, {}}});
+        QPointer<TfrmChaves> antigo(abrir());
+        antigo->btnInserirClick(); // left pending: closing discards it
+        frmPrincipal->btnChaves->click();
+        QTRY_VERIFY(antigo.isNull());
+        QVERIFY(frmChaves);
+        QCOMPARE(frmChaves->parent(), frmPrincipal.data());
+        QCOMPARE(frmChaves->CardPanel1->currentWidget(), frmChaves->cardDados);
+        QCOMPARE(qry()->state(), db::DataSet::State::Browse);
+        QCOMPARE(qry()->recNo(), 1);
+        QCOMPARE(frmChaves->edtNome->text(), u"Ana"_s);
+        QCOMPARE(frmChaves->dbgDados->model()->rowCount(), 2);
+        QVERIFY(log().contains(u"Abriu \"Suas chaves Pix\""_s));
+        QCOMPARE(contar(), 2);
+    }
+
     // "Salvar Chave" of the QR window: a key already stored (compared trimmed, without regard
     // to case) only gives the error.
     void salvarChaveDaJanelaQRJaCadastrada() {
