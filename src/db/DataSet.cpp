@@ -188,14 +188,20 @@ QDateTime parseUserDateTime(const QString &text) {
 
 } // namespace
 
-DataSet::DataSet(Connection *connection, QObject *parent)
-    : QObject(parent), FConnection(connection) {}
+DataSet::DataSet(Connection *connection, QObject *parent) : QObject(parent) {
+    setConnection(connection);
+}
 
 DataSet::~DataSet() = default;
 
 void DataSet::setConnection(Connection *connection) {
     close();
+    if (FConnection)
+        disconnect(FConnection, nullptr, this, nullptr);
     FConnection = connection;
+    // Rows read from a connection that is gone would be written back nowhere.
+    if (connection)
+        connect(connection, &Connection::aboutToClose, this, &DataSet::close);
 }
 
 void DataSet::setSql(const QString &sql) {
@@ -981,7 +987,9 @@ DataSet::Row DataSet::readRow(qlonglong key) {
 void DataSet::post() {
     if (FState != State::Insert && FState != State::Edit)
         throw Error(QStringLiteral("O conjunto de dados não está em modo de edição ou inserção"));
-    if (FTable.isEmpty() || FKeyField.isEmpty() || !FConnection || !FConnection->isOpen())
+    if (!FConnection || !FConnection->isOpen())
+        throw Error(QStringLiteral("A conexão com o banco de dados não está aberta"));
+    if (FTable.isEmpty() || FKeyField.isEmpty())
         throw Error(
             QStringLiteral("Não é possível gravar \"%1\": sem tabela ou chave de atualização")
                 .arg(FSql.simplified()));
@@ -1091,7 +1099,9 @@ void DataSet::remove() {
         cancel();
     if (FView.empty())
         throw Error(QStringLiteral("Não há registro para excluir"));
-    if (FTable.isEmpty() || FKeyField.isEmpty() || !FConnection || !FConnection->isOpen())
+    if (!FConnection || !FConnection->isOpen())
+        throw Error(QStringLiteral("A conexão com o banco de dados não está aberta"));
+    if (FTable.isEmpty() || FKeyField.isEmpty())
         throw Error(
             QStringLiteral("Não é possível excluir de \"%1\": sem tabela ou chave de atualização")
                 .arg(FSql.simplified()));

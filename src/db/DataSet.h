@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QVariant>
 
 #include <memory>
@@ -44,7 +45,7 @@ public:
     ~DataSet() override;
 
     void setConnection(Connection *connection);
-    Connection *connection() const { return FConnection; }
+    Connection *connection() const { return FConnection.data(); }
 
     void setSql(const QString &sql); // closes the data set
     QString sql() const { return FSql; }
@@ -148,7 +149,7 @@ private:
     Row readRow(qlonglong key);
     void startNewRecord(bool atEnd);
 
-    Connection *FConnection = nullptr;
+    QPointer<Connection> FConnection;
     QString FSql;
     QHash<QString, QVariant> FParams;
     QList<FieldDef> FDeclared;

@@ -84,6 +84,7 @@ private slots:
     void emitsSignals();
     void execSqlRunsSeveralStatements();
     void openErrorsSayWhatAndWhere();
+    void closingTheConnectionClosesDataSets();
 };
 
 void TestDataSet::fetchesEverythingWithKindsAndNulls() {
@@ -582,6 +583,32 @@ void TestDataSet::openErrorsSayWhatAndWhere() {
     c.setDatabase(dir.filePath(u"novo.db"_s));
     QVERIFY_THROWS_EXCEPTION(db::Error, c.open(db::Connection::OpenMode::ReadWrite));
     QVERIFY(!QFile::exists(dir.filePath(u"novo.db"_s)));
+}
+
+void TestDataSet::closingTheConnectionClosesDataSets() {
+    Fixture f;
+    f.ds.edit();
+    f.ds.setValue(u"nome"_s, u"nunca gravado"_s);
+    f.conn.close();
+    QCOMPARE(f.ds.state(), State::Inactive);
+    QCOMPARE(f.ds.recordCount(), 0);
+    QVERIFY_THROWS_EXCEPTION(db::Error, f.ds.open());
+    f.conn.open();
+    f.ds.open();
+    QCOMPARE(f.ds.asString(u"nome"_s), u"Joana Ana"_s);
+    {
+        // A connection that goes away first leaves the data set closed, not dangling.
+        auto *other = new db::Connection;
+        other->setDatabase(f.conn.database());
+        other->open();
+        DataSet q(other);
+        q.setSql(u"select * from pessoas"_s);
+        q.open();
+        delete other;
+        QVERIFY(!q.isOpen());
+        QCOMPARE(q.connection(), nullptr);
+        QVERIFY_THROWS_EXCEPTION(db::Error, q.open());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestDataSet)
