@@ -12,8 +12,10 @@
 #include <cmath>
 
 #include "db/DataSet.h"
+#include "keys/unFrmChaves.h"
 #include "pix/classPayload.h"
 #include "platform/HotKey.h"
+#include "qrimage/unFrmGerarQR.h"
 #include "shell/TalvoApplication.h"
 #include "shell/classIcones.h"
 #include "shell/classIdiomaCaptions.h"
@@ -162,15 +164,33 @@ void TfrmPrincipal::treeTablesDblClick() {
 }
 
 void TfrmPrincipal::abrirChave() {
-    // Opens the selected key for editing in a fresh keys window; wired once that window exists.
+    // Closing a keys window refills the tree, which clears its selection: read the selected key
+    // before that happens.
+    const QString chave = gTree->getCaptionAtual();
+    if (frmChaves)
+        frmChaves->close();
+    auto *janela = new TfrmChaves(this); // shows itself
+    frmChaves = janela;
+    if (dtmPrincipal->qryChaves->locate(QStringLiteral("chave"), chave, Qt::CaseSensitive))
+        janela->btnEditarClick();
+    janela->detectarPix();
 }
 
 void TfrmPrincipal::btnChavesClick() {
-    // Opens the keys window on a freshly read key list; wired once that window exists.
+    if (frmChaves)
+        frmChaves->close();
+    frmChaves = new TfrmChaves(this); // shows itself
+    // Other windows may have changed the table through their own queries.
+    dtmPrincipal->qryChaves->close();
+    dtmPrincipal->qryChaves->open();
+    gLog->LogAdd(lcTeal, QStringLiteral("Abriu \"Suas chaves Pix\""), true);
 }
 
 void TfrmPrincipal::btnIniciarClick() {
-    // Opens a QR generation window with a fresh identifier; wired once that window exists.
+    auto *janela = new TfrmGerarQR(this); // shows itself; earlier QR windows stay open
+    frmGerarQR = janela;
+    gLog->LogAdd(lcTeal, QStringLiteral("Gerar QR Pix avulso"), true);
+    janela->edtIdentificador->setText(TPayload::GerarCodigoUnico());
 }
 
 void TfrmPrincipal::btnFaturasClick() {

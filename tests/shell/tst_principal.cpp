@@ -6,6 +6,8 @@
 
 #include "db/Connection.h"
 #include "db/DataSet.h"
+#include "keys/unFrmChaves.h"
+#include "qrimage/unFrmGerarQR.h"
 #include "shell/classMemoLog.h"
 #include "shell/classTreeTables.h"
 #include "shell/unDtmPrincipal.h"
@@ -52,11 +54,15 @@ class TestPrincipal : public QObject {
         janela->treeTables->scrollToItem(item);
         const QPoint p = janela->treeTables->visualItemRect(item).center();
         QWidget *vp = janela->treeTables->viewport();
+        QTest::mouseClick(vp, Qt::LeftButton, {}, p);
         if (duplo) {
-            QTest::mouseClick(vp, Qt::LeftButton, {}, p);
-            QTest::mouseDClick(vp, Qt::LeftButton, {}, p);
-        } else {
-            QTest::mouseClick(vp, Qt::LeftButton, {}, p);
+            // What a desktop delivers for the second click of a double click: press, double
+            // click, release.
+            QTest::mousePress(vp, Qt::LeftButton, {}, p);
+            QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(p), vp->mapToGlobal(QPointF(p)),
+                            Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(vp, &dbl);
+            QTest::mouseRelease(vp, Qt::LeftButton, {}, p);
         }
     }
 
@@ -141,6 +147,57 @@ private slots:
         QCOMPARE(janela->gTree->getCaptionAtual(), QStringLiteral("Nome: Ana"));
         QCOMPARE(janela->mmoLog->toPlainText(), log);
         QCOMPARE(dtm->qryChaves->recNo(), recNo);
+    }
+
+    void duploCliqueAbreAChaveParaEdicao() {
+        gravarChaves();
+        janela->gTree->ExibirBD();
+        clicar(no(QStringLiteral("12345678909")), true);
+        QPointer<TfrmChaves> primeira = frmChaves.data();
+        QVERIFY(primeira);
+        QCOMPARE(primeira->parent(), janela);
+        QVERIFY(primeira->isVisible());
+        QCOMPARE(dtm->qryChaves->state(), db::DataSet::State::Edit);
+        QCOMPARE(dtm->qryChaves->asString(QStringLiteral("nome")), QStringLiteral("Ana"));
+        QCOMPARE(
+            janela->mmoLog->toPlainText().count(QStringLiteral("Selecionou a chave 12345678909")),
+            2); // the click and the double click, not the release that ends it
+
+        // A second double click replaces the open keys window and edits the other key.
+        clicar(no(QStringLiteral("ana@exemplo.com")), true);
+        QVERIFY(frmChaves && frmChaves.data() != primeira.data());
+        QTRY_VERIFY(primeira.isNull());
+        QCOMPARE(dtm->qryChaves->state(), db::DataSet::State::Edit);
+        QCOMPARE(dtm->qryChaves->asString(QStringLiteral("nome")), QStringLiteral("Zé"));
+    }
+
+    void suasChavesAbreUmaJanelaPorVez() {
+        gravarChaves();
+        ScriptedMessages msgs;
+        QTest::mouseClick(janela->btnChaves, Qt::LeftButton);
+        QPointer<TfrmChaves> primeira = frmChaves.data();
+        QVERIFY(primeira && primeira->isVisible());
+        QCOMPARE(dtm->qryChaves->recNo(), 1);
+        QVERIFY(
+            janela->mmoLog->toPlainText().endsWith(QStringLiteral("Abriu \"Suas chaves Pix\"")));
+
+        QTest::mouseClick(janela->btnChaves, Qt::LeftButton);
+        QVERIFY(frmChaves && frmChaves.data() != primeira.data());
+        QTRY_VERIFY(primeira.isNull());
+        QVERIFY(msgs.requests().isEmpty());
+    }
+
+    void gerarQRAcumulaJanelas() {
+        QTest::mouseClick(janela->btnIniciar, Qt::LeftButton);
+        QPointer<TfrmGerarQR> primeira = frmGerarQR.data();
+        QVERIFY(primeira && primeira->isVisible());
+        QCOMPARE(primeira->parent(), janela);
+        QVERIFY(!primeira->edtIdentificador->text().isEmpty());
+        QVERIFY(janela->mmoLog->toPlainText().endsWith(QStringLiteral("Gerar QR Pix avulso")));
+
+        QTest::mouseClick(janela->btnIniciar, Qt::LeftButton);
+        QVERIFY(frmGerarQR && frmGerarQR.data() != primeira.data());
+        QVERIFY(primeira && primeira->isVisible());
     }
 
     void zerarLog_data() {
