@@ -18,6 +18,9 @@ int main(int argc, char *argv[]) {
 
     const int resultado = app.exec();
 
+    // Normally the main window is gone by now; if the loop ended another way, free it here so
+    // that it releases what it registered with the system.
+    delete frmPrincipal.data();
     delete frmSplash.data();
     delete dtmPrincipal;
     dtmPrincipal = nullptr;
