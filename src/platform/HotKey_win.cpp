@@ -7,6 +7,10 @@
 
 #include <windows.h>
 
+#ifndef MOD_NOREPEAT
+#define MOD_NOREPEAT 0x4000 // older SDK headers lack it; held-down F3 must not repeat
+#endif
+
 namespace platform {
 
 class HotKey::Native : public QAbstractNativeEventFilter {
