@@ -139,8 +139,8 @@ QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int 
             return FColumns[section].title;
         return fieldName(section);
     }
-    if (role == Qt::SizeHintRole && !FColumns.isEmpty() && FColumns[section].width > 0)
-        return QSize(FColumns[section].width, 0);
+    // Widths are applied by attachTo(): a size hint here would also fix the title row's
+    // height, and a view would fold the titles away.
     return QVariant();
 }
 

@@ -111,9 +111,6 @@ void TfrmChaves::ligarDados() {
     QHeaderView *titulos = dbgDados->horizontalHeader();
     titulos->setSectionsClickable(true);
     titulos->setSectionResizeMode(QHeaderView::Interactive);
-    // The model's size hints carry column widths only (height 0), which would fold the title
-    // row away; the titles get the height of a line of text.
-    titulos->setMinimumHeight(titulos->fontMetrics().height() + 8);
 
     FLinks = {db::FieldLink::bind(edtChavePix, q, QStringLiteral("chave")),
               db::FieldLink::bind(cmbTipo, q, QStringLiteral("tipo")),

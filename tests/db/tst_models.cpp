@@ -112,7 +112,14 @@ void TestModels::chosenColumnsTitlesAndHook() {
     QCOMPARE(model.columnCount(), 3);
     QCOMPARE(model.headerData(0, Qt::Horizontal).toString(), u"Cliente"_s);
     QCOMPARE(model.headerData(2, Qt::Horizontal).toString(), u"status"_s);
-    QCOMPARE(model.headerData(0, Qt::Horizontal, Qt::SizeHintRole).toSize().width(), 200);
+    {
+        QTableView view;
+        model.attachTo(&view);
+        view.resize(600, 300);
+        view.show();
+        QCOMPARE(view.columnWidth(0), 200);
+        QVERIFY(view.horizontalHeader()->height() > view.fontMetrics().height());
+    }
     QCOMPARE(model.fieldName(1), u"valor"_s);
     QCOMPARE(model.columnOf(u"status"_s), 2);
     QCOMPARE(model.columnOf(u"obs"_s), -1);
