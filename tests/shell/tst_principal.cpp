@@ -348,6 +348,22 @@ private slots:
                  QDir(pasta->path()).canonicalPath());
     }
 
+    void rotuloDeAtualizacaoMostraADica() {
+        ScriptedMessages msgs;
+        QMouseEvent soltar(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
+                           Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(janela->lbAtualizacao, &soltar);
+        QCOMPARE(msgs.requests().size(), 1);
+        const MsgRequest &r = msgs.requests().first();
+        QCOMPARE(r.kind, 5);
+        QCOMPARE(r.tipId, QStringLiteral("20252403"));
+        QCOMPARE(r.altura, 250);
+        QVERIFY(r.texto.startsWith(
+            QStringLiteral("Atenção: Se você baixou este sistema pela Microsoft Store, deve "
+                           "atualiar por lá mesmo. Se baixou pelo site https://")));
+        QVERIFY(r.texto.endsWith(QStringLiteral(", pode atualizar por aqui mesmo")));
+    }
+
     void pausarSegundosProcessaMensagens_data() {
         QTest::addColumn<double>("segundos");
         QTest::addColumn<bool>("processa");
