@@ -38,6 +38,14 @@ struct TextArena {
 
 namespace {
 
+// A date-time as the user reads it: the locale's short date, and the time only when there is one.
+QString dateTimeText(const QDateTime &dt) {
+    QString s = QLocale().toString(dt.date(), QLocale::ShortFormat);
+    if (dt.time() != QTime(0, 0))
+        s += u' ' + dt.time().toString(QStringLiteral("HH:mm:ss"));
+    return s;
+}
+
 // Deep copy, so a value handed out does not point into the arena.
 QVariant detached(const QVariant &v) {
     if (v.typeId() == QMetaType::QString) {
@@ -822,13 +830,8 @@ QString DataSet::asString(const QString &fieldName) const {
             return plainLocale().toString(v.toDouble(), 'g', 15);
         break;
     case FieldKind::DateTime:
-        if (v.typeId() == QMetaType::QDateTime) {
-            const QDateTime dt = v.toDateTime();
-            QString s = QLocale().toString(dt.date(), QLocale::ShortFormat);
-            if (dt.time() != QTime(0, 0))
-                s += u' ' + dt.time().toString(QStringLiteral("HH:mm:ss"));
-            return s;
-        }
+        if (v.typeId() == QMetaType::QDateTime)
+            return dateTimeText(v.toDateTime());
         break;
     case FieldKind::Boolean:
         return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
@@ -885,13 +888,8 @@ QString DataSet::textAt(int row, int column) const {
             return QLocale().toCurrencyString(v.toDouble());
         break;
     case FieldKind::DateTime:
-        if (v.typeId() == QMetaType::QDateTime) {
-            const QDateTime dt = v.toDateTime();
-            QString s = QLocale().toString(dt.date(), QLocale::ShortFormat);
-            if (dt.time() != QTime(0, 0))
-                s += u' ' + dt.time().toString(QStringLiteral("HH:mm:ss"));
-            return s;
-        }
+        if (v.typeId() == QMetaType::QDateTime)
+            return dateTimeText(v.toDateTime());
         break;
     case FieldKind::Boolean:
         return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");

@@ -1,6 +1,7 @@
 #include "classConfig.h"
 
 #include "classIdiomaCaptions.h"
+#include "classTextoArquivo.h"
 #include "platform/AppData.h"
 
 #include <QApplication>
@@ -13,7 +14,6 @@
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QSaveFile>
-#include <QStringDecoder>
 
 #include <stdexcept>
 #include <string>
@@ -152,13 +152,7 @@ void TFormConfig::LoadConfig(const QString &FileName, QWidget *AForm) {
     if (!f.open(QIODevice::ReadOnly))
         erroArquivo(u"ler"_s, caminho, f.errorString());
     const QByteArray dados = f.readAll();
-    QString texto;
-    if (auto enc = QStringConverter::encodingForData(dados))
-        texto = QStringDecoder(*enc).decode(dados);
-    else
-        texto = QString::fromUtf8(dados);
-    if (texto.startsWith(QChar(0xFEFF)))
-        texto.remove(0, 1);
+    QString texto = textoDoArquivo(dados);
 
     FConfigValues = nlohmann::ordered_json::object();
     nlohmann::ordered_json lido;

@@ -1,9 +1,9 @@
 #include "classIdiomaCaptions.h"
+#include "classTextoArquivo.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QPointer>
-#include <QStringDecoder>
 
 using namespace Qt::StringLiterals;
 
@@ -31,13 +31,7 @@ void TIdiomaCaptions::carregar() {
     if (!f.open(QIODevice::ReadOnly))
         return; // no table: every text stays as written
     const QByteArray dados = f.readAll();
-    QString texto;
-    if (auto enc = QStringConverter::encodingForData(dados))
-        texto = QStringDecoder(*enc).decode(dados);
-    else
-        texto = QString::fromUtf8(dados);
-    if (texto.startsWith(QChar(0xFEFF)))
-        texto.remove(0, 1);
+    QString texto = textoDoArquivo(dados);
     FLista = texto.split(u'\n');
     for (QString &l : FLista)
         if (l.endsWith(u'\r'))
