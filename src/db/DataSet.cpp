@@ -558,11 +558,8 @@ void DataSet::setFilter(const QString &expression) {
         return;
     if (isOpen()) {
         checkBrowseMode();
-        if (FFiltered && !expression.trimmed().isEmpty()) {
-            if (!FEngine)
-                FEngine = std::make_unique<FilterEngine>();
-            FEngine->compile(expression, FFields, FFilterCaseInsensitive);
-        }
+        if (FFiltered)
+            compileFilter(expression);
     }
     FFilter = expression;
     if (isOpen() && FFiltered)
@@ -574,11 +571,8 @@ void DataSet::setFiltered(bool on) {
         return;
     if (isOpen()) {
         checkBrowseMode();
-        if (on && !FFilter.trimmed().isEmpty()) {
-            if (!FEngine)
-                FEngine = std::make_unique<FilterEngine>();
-            FEngine->compile(FFilter, FFields, FFilterCaseInsensitive);
-        }
+        if (on)
+            compileFilter(FFilter);
     }
     FFiltered = on;
     if (isOpen())
@@ -591,11 +585,17 @@ void DataSet::setFilterCaseInsensitive(bool on) {
     FFilterCaseInsensitive = on;
     if (isOpen() && FFiltered && !FFilter.trimmed().isEmpty()) {
         checkBrowseMode();
-        if (!FEngine)
-            FEngine = std::make_unique<FilterEngine>();
-        FEngine->compile(FFilter, FFields, FFilterCaseInsensitive);
+        compileFilter(FFilter);
         rebuildView(false);
     }
+}
+
+void DataSet::compileFilter(const QString &expression) {
+    if (expression.trimmed().isEmpty())
+        return;
+    if (!FEngine)
+        FEngine = std::make_unique<FilterEngine>();
+    FEngine->compile(expression, FFields, FFilterCaseInsensitive);
 }
 
 // ---------------------------------------------------------------------------------------------

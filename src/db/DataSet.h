@@ -141,6 +141,7 @@ private:
     void checkBrowseMode(); // posts pending changes before a move
     void setState(State s);
     void rebuildView(bool keepCurrent, bool emitSignals = true);
+    void compileFilter(const QString &expression); // refuses a bad expression before it is kept
     void setCurrent(int index, bool force = false);
     const Row *currentRow() const;
     QVariant storageValue(const FieldDef &f, const QVariant &v) const;
