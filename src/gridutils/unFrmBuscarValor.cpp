@@ -1,11 +1,11 @@
 #include "gridutils/unFrmBuscarValor.h"
+#include "widgets/Centralizar.h"
 
 #include <QAction>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QRegularExpression>
-#include <QScreen>
 #include <QStyle>
 
 #include <stdexcept>
@@ -86,11 +86,7 @@ TfrmBuscarValor::TfrmBuscarValor(QWidget *parent) : QDialog(parent) {
     btnCancelar->installEventFilter(this);
 
     resize(472, 441);
-    if (const QScreen *tela = QGuiApplication::primaryScreen()) {
-        QRect quadro(QPoint(), size());
-        quadro.moveCenter(tela->availableGeometry().center());
-        move(quadro.topLeft());
-    }
+    centralizarNaTela(this);
     edtBusca->setFocus();
 }
 

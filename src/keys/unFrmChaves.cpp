@@ -1,4 +1,5 @@
 #include "keys/unFrmChaves.h"
+#include "widgets/Centralizar.h"
 
 #include "db/DataSet.h"
 #include "db/DataSetModel.h"
@@ -19,7 +20,6 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QKeyEvent>
-#include <QScreen>
 #include <QSignalBlocker>
 #include <QStyle>
 
@@ -81,9 +81,7 @@ TfrmChaves::TfrmChaves(QWidget *owner) : QWidget(owner, Qt::Window) {
 
     FormCreate();
 
-    const QScreen *tela = owner ? owner->screen() : QGuiApplication::primaryScreen();
-    if (tela)
-        move(tela->availableGeometry().center() - rect().center());
+    centralizarNaTela(this, owner);
     show();
 }
 

@@ -1,4 +1,5 @@
 #include "qrimage/unFrmGerarQR.h"
+#include "widgets/Centralizar.h"
 
 #include <QClipboard>
 #include <QCloseEvent>
@@ -12,7 +13,6 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QScreen>
 
 #include <cmath>
 
@@ -113,11 +113,7 @@ TfrmGerarQR::TfrmGerarQR(QWidget *parent) : QWidget(parent) {
         w->installEventFilter(this);
 
     setFixedSize(786, 489);
-    if (const QScreen *tela = QGuiApplication::primaryScreen()) {
-        QRect quadro(QPoint(), size());
-        quadro.moveCenter(tela->availableGeometry().center());
-        move(quadro.topLeft());
-    }
+    centralizarNaTela(this);
 
     frmGerarQR = this;
     FormCreate();

@@ -1,10 +1,10 @@
 #include "qrimage/unFrmImageView.h"
+#include "widgets/Centralizar.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QScreen>
 
 QPointer<TfrmImageView> frmImageView;
 
@@ -49,11 +49,7 @@ TfrmImageView::TfrmImageView(QWidget *parent) : QWidget(parent) {
     SpeedButton1->installEventFilter(this);
 
     resize(732, 641);
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        QRect frame(QPoint(), size());
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    centralizarNaTela(this);
 
     frmImageView = this;
 }

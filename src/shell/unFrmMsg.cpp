@@ -1,4 +1,5 @@
 #include "unFrmMsg.h"
+#include "widgets/Centralizar.h"
 
 #include "platform/AppData.h"
 
@@ -10,7 +11,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QSaveFile>
-#include <QScreen>
 #include <QScrollBar>
 #include <QStringConverter>
 #include <QTimer>
@@ -376,11 +376,7 @@ void TfrmMsg::showEvent(QShowEvent *e) {
     QDialog::showEvent(e);
     if (gAltura != 0)
         resize(width(), gAltura);
-    if (const QScreen *tela = screen()) {
-        QRect r = frameGeometry();
-        r.moveCenter(tela->availableGeometry().center());
-        move(r.topLeft());
-    }
+    centralizarNaTela(this);
     QCoreApplication::processEvents();
     raise();
     activateWindow();

@@ -1,8 +1,8 @@
 #include "shell/unFrmSplash.h"
+#include "widgets/Centralizar.h"
 
 #include <QKeyEvent>
 #include <QPainter>
-#include <QScreen>
 #include <QTimer>
 
 #include "shell/TalvoApplication.h"
@@ -39,10 +39,7 @@ TfrmSplash::TfrmSplash(QWidget *parent) : QWidget(parent) {
     lbRodape->setText(textoRodape());
     btnFechar->setVisible(false);
 
-    if (QScreen *tela = screen()) {
-        QRect area = tela->availableGeometry();
-        move(area.center() - QPoint(width() / 2, height() / 2));
-    }
+    centralizarNaTela(this);
 
     timer = new QTimer(this);
     timer->setObjectName(QStringLiteral("timer"));
