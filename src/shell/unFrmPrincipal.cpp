@@ -22,6 +22,7 @@
 #include "shell/classMemoLog.h"
 #include "shell/classTreeTables.h"
 #include "shell/unDtmPrincipal.h"
+#include "shell/Servicos.h"
 #include "shell/unFrmMsg.h"
 
 QPointer<TfrmPrincipal> frmPrincipal;
@@ -103,6 +104,7 @@ TfrmPrincipal::~TfrmPrincipal() {
         TIdiomaCaptions::setAtivo(nullptr);
     delete FHotKey;
     FHotKey = nullptr;
+    servicos::retirar();
     delete gTree;
     delete gLog;
     delete gPayLoad;
@@ -121,6 +123,7 @@ void TfrmPrincipal::FormCreate() {
     gLog->gMemo = mmoLog;
     gC = new TIdiomaCaptions(this);
     TIdiomaCaptions::setAtivo(gC);
+    servicos::registrar(gLog, gPayLoad, gC);
 
     FHotKey = new platform::HotKey(kIdTeclaAtalho, this);
     connect(FHotKey, &platform::HotKey::activated, this, &TfrmPrincipal::tratarTeclaAtalho);
