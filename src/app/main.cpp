@@ -2,10 +2,10 @@
 // until the main window closes.
 #include <QPointer>
 
-#include "shell/TalvoApplication.h"
+#include "app/TalvoApplication.h"
+#include "app/unFrmPrincipal.h"
+#include "app/unFrmSplash.h"
 #include "shell/unDtmPrincipal.h"
-#include "shell/unFrmPrincipal.h"
-#include "shell/unFrmSplash.h"
 
 int main(int argc, char *argv[]) {
     TalvoApplication app(argc, argv);

@@ -1,8 +1,5 @@
 #include "db/DataSetModel.h"
 
-#include <QItemSelectionModel>
-#include <QTableView>
-
 namespace db {
 
 DataSetModel::DataSetModel(DataSet *dataSet, QObject *parent) : QAbstractTableModel(parent) {
@@ -139,7 +136,7 @@ QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int 
             return FColumns[section].title;
         return fieldName(section);
     }
-    // Widths are applied by attachTo(): a size hint here would also fix the title row's
+    // Widths are applied by db::attachTo(): a size hint here would also fix the title row's
     // height, and a view would fold the titles away.
     return QVariant();
 }
@@ -148,53 +145,6 @@ Qt::ItemFlags DataSetModel::flags(const QModelIndex &index) const {
     if (!index.isValid())
         return Qt::NoItemFlags;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
-}
-
-void DataSetModel::attachTo(QTableView *view) {
-    if (!view)
-        return;
-    view->setModel(this);
-    for (int c = 0; c < FColumns.size(); ++c) {
-        if (FColumns[c].width > 0)
-            view->setColumnWidth(c, FColumns[c].width);
-    }
-
-    auto guard = std::make_shared<bool>(false);
-    auto showCurrent = [this, view, guard] {
-        if (*guard || !FDataSet || view->model() != this)
-            return;
-        *guard = true;
-        const int row = FDataSet->recNo() - 1;
-        QItemSelectionModel *sel = view->selectionModel();
-        if (row < 0 || row >= rowCount()) {
-            sel->clearCurrentIndex();
-        } else {
-            const int col = std::max(0, view->currentIndex().column());
-            const QModelIndex target = index(row, std::min(col, columnCount() - 1));
-            if (target.isValid() && sel->currentIndex() != target)
-                sel->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect |
-                                                 QItemSelectionModel::Rows);
-        }
-        *guard = false;
-    };
-    connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, view,
-            [this, view, guard](const QModelIndex &current) {
-                if (*guard || !FDataSet || !FDataSet->isOpen() || view->model() != this ||
-                    !current.isValid())
-                    return;
-                if (current.row() + 1 != FDataSet->recNo()) {
-                    *guard = true;
-                    struct Reset {
-                        bool *flag;
-                        ~Reset() { *flag = false; }
-                    } reset{guard.get()};
-                    FDataSet->moveTo(current.row() + 1);
-                }
-            });
-    if (FDataSet)
-        connect(FDataSet, &DataSet::currentChanged, view, showCurrent);
-    connect(this, &QAbstractItemModel::modelReset, view, showCurrent);
-    showCurrent();
 }
 
 } // namespace db

@@ -7,13 +7,11 @@
 
 #include <functional>
 
-class QTableView;
-
 namespace db {
 
-// Shows a DataSet in a QTableView, read-only. Columns are all fields of the data set, or a
-// chosen subset with titles (and widths, a hint that attachTo() applies). The model follows
-// the data set's signals: rows replaced, values changed, the record being inserted.
+// Shows a DataSet in a view, read-only. Columns are all fields of the data set, or a chosen
+// subset with titles (and widths, a hint that db::attachTo() of widgets/DataSetView.h applies). The
+// model follows the data set's signals: rows replaced, values changed, the record being inserted.
 //
 // Roles: DisplayRole is the text in the user's locale (Currency fields as money), EditRole
 // the typed value, TextAlignmentRole right-aligns numbers. setDataHook() lets a window add or
@@ -43,10 +41,6 @@ public:
     using DataHook =
         std::function<QVariant(const DataSet &ds, int row, const QString &field, int role)>;
     void setDataHook(DataHook hook);
-
-    // Sets this model on `view`, applies column widths, and keeps the view's current row and
-    // the data set's current record in step both ways.
-    void attachTo(QTableView *view);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;

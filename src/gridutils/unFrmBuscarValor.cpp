@@ -13,6 +13,7 @@
 #include "db/DataSet.h"
 #include "db/DataSetModel.h"
 #include "db/SqlText.h"
+#include "widgets/DataSetView.h"
 
 void TListaPares::add(const QString &nome, const QString &valor) {
     m_pares.append({nome, valor});
@@ -134,7 +135,7 @@ void TfrmBuscarValor::configurarColunas() {
         colunas.append({f.name, titulo, 150});
     }
     dsBusca->setColumns(colunas);
-    dsBusca->attachTo(dbgBusca);
+    db::attachTo(dsBusca, dbgBusca);
     for (int c = 0; c < dsBusca->columnCount(); ++c) {
         const bool listada = gListaCampos.contains(dsBusca->fieldName(c));
         dbgBusca->setColumnHidden(c, !listada);

@@ -1,20 +1,22 @@
 #include "keys/unFrmChaves.h"
-#include "widgets/Centralizar.h"
 
 #include "db/DataSet.h"
 #include "db/DataSetModel.h"
-#include "db/FieldLink.h"
 #include "gridutils/classDBGridUtils.h"
 #include "pix/classPayload.h"
 #include "qrimage/unFrmGerarQR.h"
+#include "shell/GuardaHandler.h"
+#include "shell/Servicos.h"
 #include "shell/classMemoLog.h"
-#include "shell/classTreeTables.h"
 #include "shell/unDtmPrincipal.h"
 #include "shell/unFrmMsg.h"
-#include "shell/unFrmPrincipal.h"
+#include "widgets/Centralizar.h"
+#include "widgets/DataSetView.h"
+#include "widgets/FieldLink.h"
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -35,15 +37,11 @@ db::DataSet *qryChaves() {
 }
 
 void registrar(TLogColor cor, const QString &texto) {
-    if (frmPrincipal && frmPrincipal->gLog)
-        frmPrincipal->gLog->LogAdd(cor, texto, true);
+    servicos::logAdd(cor, texto);
 }
 
-// The main window's shared instance when there is one; the class holds no state, so a local
-// instance answers the same when the window runs on its own.
 const TPayload &payload() {
-    static const TPayload local;
-    return frmPrincipal && frmPrincipal->gPayLoad ? *frmPrincipal->gPayLoad : local;
+    return servicos::gPayLoad();
 }
 
 } // namespace
@@ -105,7 +103,7 @@ void TfrmChaves::ligarDados() {
                          {QStringLiteral("nome"), QStringLiteral("Nome"), 150},
                          {QStringLiteral("cidade"), QStringLiteral("Cidade"), 100},
                          {QStringLiteral("descricao"), QStringLiteral("Descrição"), 300}});
-    FModelo->attachTo(dbgDados);
+    db::attachTo(FModelo, dbgDados);
     QHeaderView *titulos = dbgDados->horizontalHeader();
     titulos->setSectionsClickable(true);
     titulos->setSectionResizeMode(QHeaderView::Interactive);
@@ -147,7 +145,7 @@ void TfrmChaves::detectarPix() {
 }
 
 void TfrmChaves::edtChavePixExit() {
-    detectarPix();
+    comRelatorioDeErro([this] { detectarPix(); });
 }
 
 void TfrmChaves::FormKeyDown(QKeyEvent *event) {
@@ -188,11 +186,7 @@ void TfrmChaves::SpeedButton1Click() {
 
 void TfrmChaves::closeEvent(QCloseEvent *event) {
     FFechando = true;
-    try {
-        FormClose();
-    } catch (const std::exception &e) {
-        mostrarRelatorioErro(QString::fromUtf8(e.what()));
-    }
+    comRelatorioDeErro([this] { FormClose(); });
     event->accept();
 }
 
@@ -200,31 +194,36 @@ void TfrmChaves::FormClose() {
     // A half-entered key must not outlive the window that shows it.
     if (editando())
         qryChaves()->cancel();
-    if (frmPrincipal && frmPrincipal->gTree)
-        frmPrincipal->gTree->ExibirBD();
+    emit chavesAlteradas();
 }
 
 void TfrmChaves::edtMasterFiltroInvokeSearch() {
-    if (db::DataSet *q = qryChaves())
-        gDbGrid->FiltrarDados(q, edtMasterFiltro->text());
+    comRelatorioDeErro([&] {
+        if (db::DataSet *q = qryChaves())
+            gDbGrid->FiltrarDados(q, edtMasterFiltro->text());
+    });
 }
 
 void TfrmChaves::btnInserirClick() {
-    registrar(lcInfo, QStringLiteral("Inserir chave..."));
-    CardPanel1->setCurrentWidget(cardDados);
-    qryChaves()->append();
-    edtChavePix->setFocus();
+    comRelatorioDeErro([&] {
+        registrar(lcInfo, QStringLiteral("Inserir chave..."));
+        CardPanel1->setCurrentWidget(cardDados);
+        qryChaves()->append();
+        edtChavePix->setFocus();
+    });
 }
 
 void TfrmChaves::btnEditarClick() {
-    db::DataSet *q = qryChaves();
-    if (q->isEmpty()) {
-        mostrarErro(QStringLiteral("Você precisa selecionar um registro para editar"));
-        return;
-    }
-    registrar(lcInfo, QStringLiteral("Editar chave ") + q->asString(QStringLiteral("chave")));
-    CardPanel1->setCurrentWidget(cardDados);
-    q->edit();
+    comRelatorioDeErro([&] {
+        db::DataSet *q = qryChaves();
+        if (q->isEmpty()) {
+            mostrarErro(QStringLiteral("Você precisa selecionar um registro para editar"));
+            return;
+        }
+        registrar(lcInfo, QStringLiteral("Editar chave ") + q->asString(QStringLiteral("chave")));
+        CardPanel1->setCurrentWidget(cardDados);
+        q->edit();
+    });
 }
 
 void TfrmChaves::dbgDadosDblClick() {
@@ -232,31 +231,35 @@ void TfrmChaves::dbgDadosDblClick() {
 }
 
 void TfrmChaves::btnExcluirClick() {
-    db::DataSet *q = qryChaves();
-    const QString chave = q->isEmpty() && q->state() != db::DataSet::State::Insert
-                              ? QString()
-                              : q->asString(QStringLiteral("chave"));
-    if (perguntar(QStringLiteral("Apagar a chave ") + chave + QStringLiteral("?")) != 6)
-        return;
-    // The question named the row on screen. A row still being inserted has never reached the
-    // database; once it is discarded the current row is another key, which was not asked about.
-    const bool eraNova = q->state() == db::DataSet::State::Insert;
-    if (editando())
-        q->cancel();
-    if (eraNova || q->isEmpty())
-        return;
-    q->remove();
+    comRelatorioDeErro([&] {
+        db::DataSet *q = qryChaves();
+        const QString chave = q->isEmpty() && q->state() != db::DataSet::State::Insert
+                                  ? QString()
+                                  : q->asString(QStringLiteral("chave"));
+        if (perguntar(QStringLiteral("Apagar a chave ") + chave + QStringLiteral("?")) != 6)
+            return;
+        // The question named the row on screen. A row still being inserted has never reached the
+        // database; once it is discarded the current row is another key, which was not asked about.
+        const bool eraNova = q->state() == db::DataSet::State::Insert;
+        if (editando())
+            q->cancel();
+        if (eraNova || q->isEmpty())
+            return;
+        q->remove();
+    });
 }
 
 void TfrmChaves::btnNovaFaturaClick() {
-    db::DataSet *q = qryChaves();
-    if (q->isEmpty()) {
-        mostrarErro(QStringLiteral(
-            "Para criar uma fatura você precisa ter pelo menos uma chave Pix cadastrada"));
-        return;
-    }
-    // The invoices window does not exist yet: once it does, remember q->recNo(), create it
-    // owned by this window as frmFaturas, move back to that record and start its "Inserir".
+    comRelatorioDeErro([&] {
+        db::DataSet *q = qryChaves();
+        if (q->isEmpty()) {
+            mostrarErro(QStringLiteral(
+                "Para criar uma fatura você precisa ter pelo menos uma chave Pix cadastrada"));
+            return;
+        }
+        // The invoices window does not exist yet: once it does, remember q->recNo(), create it
+        // owned by this window as frmFaturas, move back to that record and start its "Inserir".
+    });
 }
 
 void TfrmChaves::btnSalvarClick() {
@@ -285,34 +288,53 @@ void TfrmChaves::btnSalvarClick() {
 }
 
 void TfrmChaves::btnCancelarClick() {
-    registrar(lcMaroon, QStringLiteral("Inserção/edição cancelada"));
-    if (editando())
-        qryChaves()->cancel();
-    CardPanel1->setCurrentWidget(cardTabela);
+    comRelatorioDeErro([&] {
+        registrar(lcMaroon, QStringLiteral("Inserção/edição cancelada"));
+        if (editando())
+            qryChaves()->cancel();
+        CardPanel1->setCurrentWidget(cardTabela);
+    });
 }
 
 void TfrmChaves::btnGerarClick() {
-    const QString identificador = TPayload::GerarCodigoUnico();
+    comRelatorioDeErro([&] {
+        const QString identificador = TPayload::GerarCodigoUnico();
 
-    QString chave, tipo, nome, cidade;
-    if (editando()) {
-        // What is on screen, saved or not.
-        chave = edtChavePix->text();
-        tipo = cmbTipo->currentText();
-        nome = edtNome->text();
-        cidade = edtCidade->text();
-    } else if (const db::DataSet *q = qryChaves()) {
-        chave = q->asString(QStringLiteral("chave"));
-        tipo = q->asString(QStringLiteral("tipo"));
-        nome = q->asString(QStringLiteral("nome"));
-        cidade = q->asString(QStringLiteral("cidade"));
-    }
+        QString chave, tipo, nome, cidade;
+        if (editando()) {
+            // What is on screen, saved or not.
+            chave = edtChavePix->text();
+            tipo = cmbTipo->currentText();
+            nome = edtNome->text();
+            cidade = edtCidade->text();
+        } else if (const db::DataSet *q = qryChaves()) {
+            chave = q->asString(QStringLiteral("chave"));
+            tipo = q->asString(QStringLiteral("tipo"));
+            nome = q->asString(QStringLiteral("nome"));
+            cidade = q->asString(QStringLiteral("cidade"));
+        }
 
-    auto *qr = new TfrmGerarQR(this);
-    if (!qr->isWindow())
-        qr->setWindowFlag(Qt::Window);
-    frmGerarQR = qr;
-    qr->loadControles();
-    qr->gerarViaDados(0, chave, tipo, identificador, nome, cidade);
-    qr->detectarPix();
+        auto *qr = new TfrmGerarQR(this);
+        if (!qr->isWindow())
+            qr->setWindowFlag(Qt::Window);
+        frmGerarQR = qr;
+        // Its "Salvar Chave" asks for a keys window, which only the program may open.
+        connect(qr, &TfrmGerarQR::salvarChavePedida, this, &TfrmChaves::salvarChavePedida);
+        qr->loadControles();
+        qr->gerarViaDados(0, chave, tipo, identificador, nome, cidade);
+        qr->detectarPix();
+    });
+}
+
+void TfrmChaves::inserirChave(const QString &chave, const QString &tipo, const QString &nome,
+                              const QString &cidade) {
+    btnInserirClick();
+    QCoreApplication::processEvents();
+    db::DataSet *q = qryChaves();
+    if (!q || q->state() != db::DataSet::State::Insert)
+        return;
+    q->setValue(QStringLiteral("chave"), chave);
+    q->setValue(QStringLiteral("tipo"), tipo);
+    q->setValue(QStringLiteral("nome"), nome);
+    q->setValue(QStringLiteral("cidade"), cidade);
 }

@@ -13,6 +13,7 @@ class DataSetModel;
 class FieldLink;
 } // namespace db
 class TDBGridUtils;
+class TfrmGerarQR;
 class TPayload;
 
 // The user's own Pix keys: a list card and a card for one key, both working on the data
@@ -29,6 +30,18 @@ public:
     std::unique_ptr<TDBGridUtils> gDbGrid;
 
     void detectarPix();
+
+    // "Inserir", then the new row takes these values; it is not saved here (the QR window's
+    // "Salvar Chave" opens the window this way).
+    void inserirChave(const QString &chave, const QString &tipo, const QString &nome,
+                      const QString &cidade);
+
+signals:
+    // The window closed: the keys may have changed, so whatever shows them refills.
+    void chavesAlteradas();
+    // Passed up from a QR window this one created: see TfrmGerarQR::salvarChavePedida.
+    void salvarChavePedida(TfrmGerarQR *origem, const QString &chave, const QString &tipo,
+                           const QString &nome, const QString &cidade);
 
 public slots:
     void FormCreate();

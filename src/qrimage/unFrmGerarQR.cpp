@@ -18,16 +18,16 @@
 
 #include "db/DataSet.h"
 #include "gridutils/unFrmBuscarValor.h"
-#include "keys/unFrmChaves.h"
 #include "pix/classPayload.h"
 #include "qrimage/classImageEdit.h"
 #include "qrimage/classQRCode.h"
 #include "qrimage/unFrmImageView.h"
+#include "shell/GuardaHandler.h"
+#include "shell/Servicos.h"
 #include "shell/classConfig.h"
 #include "shell/classMemoLog.h"
 #include "shell/unDtmPrincipal.h"
 #include "shell/unFrmMsg.h"
-#include "shell/unFrmPrincipal.h"
 
 QPointer<TfrmGerarQR> frmGerarQR;
 
@@ -126,19 +126,11 @@ void TfrmGerarQR::FormCreate() {
     gConfig = std::make_unique<TFormConfig>();
     // A broken settings file must not keep the window from opening: it opens with its
     // designed values and the error goes to the default report.
-    try {
-        loadControles();
-    } catch (const std::exception &e) {
-        mostrarRelatorioErro(QString::fromUtf8(e.what()));
-    }
+    comRelatorioDeErro([this] { loadControles(); });
 }
 
 void TfrmGerarQR::closeEvent(QCloseEvent *event) {
-    try {
-        salvarControles();
-    } catch (const std::exception &e) {
-        mostrarRelatorioErro(QString::fromUtf8(e.what()));
-    }
+    comRelatorioDeErro([this] { salvarControles(); });
     event->accept();
 }
 
@@ -156,19 +148,11 @@ void TfrmGerarQR::loadControles() {
 }
 
 TPayload &TfrmGerarQR::payload() {
-    if (frmPrincipal && frmPrincipal->gPayLoad)
-        return *frmPrincipal->gPayLoad;
-    if (!FPayloadProprio)
-        FPayloadProprio = std::make_unique<TPayload>();
-    return *FPayloadProprio;
+    return servicos::gPayLoad();
 }
 
 TMemoLog *TfrmGerarQR::log() const {
-    if (gLogDestino)
-        return gLogDestino;
-    if (frmPrincipal)
-        return frmPrincipal->gLog;
-    return nullptr;
+    return gLogDestino ? gLogDestino : servicos::gLog();
 }
 
 void TfrmGerarQR::selecionarTipo(const QString &tipo) {
@@ -292,11 +276,7 @@ void TfrmGerarQR::edtChavePixKeyPress(QKeyEvent *event) {
 void TfrmGerarQR::btnChaveClick() {
     // Reached from a click, a double click and a key press inside an event filter: a database
     // error must end here, in the default report, rather than unwind through Qt.
-    try {
-        escolherChave();
-    } catch (const std::exception &e) {
-        mostrarRelatorioErro(QString::fromUtf8(e.what()));
-    }
+    comRelatorioDeErro([this] { escolherChave(); });
 }
 
 void TfrmGerarQR::escolherChave() {
@@ -319,6 +299,10 @@ void TfrmGerarQR::escolherChave() {
 }
 
 void TfrmGerarQR::btnGerarClick() {
+    comRelatorioDeErro([this] { gerarPeloBotao(); });
+}
+
+void TfrmGerarQR::gerarPeloBotao() {
     if (edtIdentificador->text().trimmed().isEmpty())
         mostrarAviso(QStringLiteral(
             "O QR Pix vai ser gerado, mas note que você não definiu um identificador para ele. "
@@ -339,24 +323,20 @@ void TfrmGerarQR::btnGerarClick() {
 }
 
 void TfrmGerarQR::btnSalvarClick() {
-    if (!dtmPrincipal || !dtmPrincipal->qryChaves)
-        return;
-    db::DataSet *chaves = dtmPrincipal->qryChaves;
-    if (chaves->isOpen() && chaves->locate(QStringLiteral("chave"), edtChavePix->text().trimmed(),
-                                           Qt::CaseInsensitive)) {
-        mostrarErro(QStringLiteral("Esta chave Pix já está cadastrada"));
-        return;
-    }
-    TfrmChaves *janela = new TfrmChaves(this);
-    frmChaves = janela;
-    janela->btnInserirClick();
-    QCoreApplication::processEvents();
-    if (!chaves->isOpen())
-        return;
-    chaves->setValue(QStringLiteral("chave"), edtChavePix->text());
-    chaves->setValue(QStringLiteral("tipo"), cmbTipo->currentText());
-    chaves->setValue(QStringLiteral("nome"), edtNome->text());
-    chaves->setValue(QStringLiteral("cidade"), edtCidade->text());
+    comRelatorioDeErro([this] {
+        if (!dtmPrincipal || !dtmPrincipal->qryChaves)
+            return;
+        db::DataSet *chaves = dtmPrincipal->qryChaves;
+        if (chaves->isOpen() &&
+            chaves->locate(QStringLiteral("chave"), edtChavePix->text().trimmed(),
+                           Qt::CaseInsensitive)) {
+            mostrarErro(QStringLiteral("Esta chave Pix já está cadastrada"));
+            return;
+        }
+        // The keys window sits above this one: whoever placed this window opens it.
+        emit salvarChavePedida(this, edtChavePix->text(), cmbTipo->currentText(), edtNome->text(),
+                               edtCidade->text());
+    });
 }
 
 void TfrmGerarQR::CopiarImagemParaClipboard(const PictureBox *Img) {
@@ -420,11 +400,7 @@ void TfrmGerarQR::SalvarImagem(const PictureBox *Img) {
 }
 
 void TfrmGerarQR::btnSalvarQRClick() {
-    try {
-        SalvarImagem(imgQR);
-    } catch (const std::exception &e) {
-        mostrarRelatorioErro(QString::fromUtf8(e.what()));
-    }
+    comRelatorioDeErro([this] { SalvarImagem(imgQR); });
 }
 
 void TfrmGerarQR::btnVerClick() {

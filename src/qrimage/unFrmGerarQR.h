@@ -35,7 +35,7 @@ public:
     // Remembers the fields between windows.
     std::unique_ptr<TFormConfig> gConfig;
 
-    // Where the success lines go; when null, the main window's activity log.
+    // Where the success lines go; when null, the shared activity log (shell/Servicos.h).
     TMemoLog *gLogDestino = nullptr;
 
     // Normalises the fields and generates; no checks, no messages.
@@ -64,6 +64,13 @@ public:
                                                   const QString &filtro, const QString &extensao)>;
     static EscolherArquivo escolherArquivoImagem;
 
+signals:
+    // "Salvar Chave" for a key not stored yet: the keys window is to be opened, owned by
+    // `origem`, inserting a row with these values. The keys window sits above this one, so the
+    // window that created this one passes the request up to the program, which opens it.
+    void salvarChavePedida(TfrmGerarQR *origem, const QString &chave, const QString &tipo,
+                           const QString &nome, const QString &cidade);
+
 public slots:
     void FormCreate();
     void FormKeyDown(QKeyEvent *event);
@@ -89,13 +96,12 @@ protected:
 
 private:
     void escolherChave();
+    void gerarPeloBotao();
     void normalizarCampos();
     bool validarCampos();
     void selecionarTipo(const QString &tipo);
     TPayload &payload();
     TMemoLog *log() const;
-
-    std::unique_ptr<TPayload> FPayloadProprio;
 };
 
 // The QR window opened last; null once it is gone.

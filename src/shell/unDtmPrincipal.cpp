@@ -1,8 +1,7 @@
 #include "shell/unDtmPrincipal.h"
 
 #include "platform/AppData.h"
-#include "shell/classTreeTables.h"
-#include "shell/unFrmPrincipal.h"
+#include "shell/GuardaHandler.h"
 
 #include <QCoreApplication>
 
@@ -114,12 +113,11 @@ void TdtmPrincipal::abrirBD() {
 
 void TdtmPrincipal::operacoesIniciais() {
     abrirBD();
-    if (frmPrincipal && frmPrincipal->gTree)
-        frmPrincipal->gTree->ExibirBD();
+    emit bdAberto();
 }
 
 void TdtmPrincipal::tmInicioTimer() {
     tmInicio->stop();
-    operacoesIniciais();
+    comRelatorioDeErro([this] { operacoesIniciais(); });
     // The update check runs here once it exists.
 }

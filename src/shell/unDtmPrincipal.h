@@ -34,7 +34,11 @@ public:
     // Opens or creates talvo.db with both tables and opens the standing data sets.
     // Throws db::Error saying what failed and where; gAbriuBD then stays false.
     void abrirBD();
+    // Opens the database, then announces it (bdAberto) so that whoever shows keys refills.
     void operacoesIniciais();
+
+signals:
+    void bdAberto();
 
 public slots:
     void DataModuleCreate();

@@ -5,6 +5,7 @@
 #include "db/Connection.h"
 #include "db/DataSet.h"
 #include "db/DataSetModel.h"
+#include "widgets/DataSetView.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -42,7 +43,7 @@ struct Fixture {
         model.setColumns({{u"nome_cliente"_s, u"Cliente"_s, 0},
                           {u"valor"_s, u"Valor"_s, 0},
                           {u"status"_s, u"Status"_s, 0}});
-        model.attachTo(&grid);
+        db::attachTo(&model, &grid);
     }
 
     QStringList names() {

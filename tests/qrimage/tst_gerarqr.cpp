@@ -22,7 +22,6 @@
 #include "db/Connection.h"
 #include "db/DataSet.h"
 #include "gridutils/unFrmBuscarValor.h"
-#include "keys/unFrmChaves.h"
 #include "pix/classPayload.h"
 #include "qrimage/classQRCode.h"
 #include "qrimage/unFrmGerarQR.h"
@@ -700,32 +699,31 @@ private slots:
         abrirBanco();
         chave(u"ana@exemplo.com"_s, u"EMAIL"_s, u"Ana"_s, u"Natal"_s);
         QScopedPointer<TfrmGerarQR> w(novaJanela());
+        QSignalSpy pedido(w.data(), &TfrmGerarQR::salvarChavePedida);
         preencher(w.data(), u"  ANA@Exemplo.com "_s, u"EMAIL"_s, u"A1"_s);
         w->btnSalvarClick();
         QCOMPARE(pedidos(*FMsgs), QStringList{u"2:Esta chave Pix já está cadastrada"_s});
-        QVERIFY(w->findChildren<TfrmChaves *>().isEmpty());
+        QCOMPARE(pedido.count(), 0);
     }
 
-    void salvarChaveAbreCadastro() {
+    // A new key: the window asks for a keys window inserting the fields as shown; the program
+    // opens it (the keys window sits above this one).
+    void salvarChavePedeCadastro() {
         abrirBanco();
         chave(u"ana@exemplo.com"_s, u"EMAIL"_s, u"Ana"_s, u"Natal"_s);
         QScopedPointer<TfrmGerarQR> w(novaJanela());
+        QSignalSpy pedido(w.data(), &TfrmGerarQR::salvarChavePedida);
         preencher(w.data(), u"+5511987654321 "_s, u"TELEFONE"_s, u"A1"_s);
         w->btnSalvarClick();
         QVERIFY(FMsgs->requests().isEmpty());
-        QVERIFY(frmChaves);
-        QCOMPARE(frmChaves->parent(), w.data());
-        QVERIFY(frmChaves->isVisible());
-        db::DataSet *q = FDtm->qryChaves;
-        QCOMPARE(q->state(), db::DataSet::State::Insert);
-        QCOMPARE(q->asString(u"chave"_s), u"+5511987654321 "_s); // as shown, not trimmed
-        QCOMPARE(q->asString(u"tipo"_s), u"TELEFONE"_s);
-        QCOMPARE(q->asString(u"nome"_s), u"Maria Souza"_s);
-        QCOMPARE(q->asString(u"cidade"_s), u"Campinas"_s);
-        QCOMPARE(frmChaves->CardPanel1->currentWidget(), frmChaves->cardDados);
-        QCOMPARE(frmChaves->edtChavePix->text(), u"+5511987654321 "_s);
-        QCOMPARE(frmChaves->edtNome->text(), u"Maria Souza"_s);
-        // Nothing is stored until the user saves in the keys window.
+        QCOMPARE(pedido.count(), 1);
+        const QList<QVariant> args = pedido.takeFirst();
+        QCOMPARE(args.at(0).value<TfrmGerarQR *>(), w.data());
+        QCOMPARE(args.at(1).toString(), u"+5511987654321 "_s); // as shown, not trimmed
+        QCOMPARE(args.at(2).toString(), u"TELEFONE"_s);
+        QCOMPARE(args.at(3).toString(), u"Maria Souza"_s);
+        QCOMPARE(args.at(4).toString(), u"Campinas"_s);
+        QCOMPARE(FDtm->qryChaves->state(), db::DataSet::State::Browse);
         QCOMPARE(FDtm->fdConnection->scalar(u"SELECT count(*) FROM tbchaves"_s).toInt(), 1);
     }
 

@@ -1,11 +1,11 @@
-#include "shell/unFrmSplash.h"
+#include "app/unFrmSplash.h"
 #include "widgets/Centralizar.h"
 
 #include <QKeyEvent>
 #include <QPainter>
 #include <QTimer>
 
-#include "shell/TalvoApplication.h"
+#include "app/TalvoApplication.h"
 #include "shell/classIcones.h"
 
 QPointer<TfrmSplash> frmSplash;

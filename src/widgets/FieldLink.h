@@ -4,7 +4,6 @@
 
 #include <QObject>
 #include <QPointer>
-
 #include <QWidget>
 
 namespace db {
@@ -13,7 +12,8 @@ namespace db {
 // (editable or not), QPlainTextEdit or QDateEdit. The editor shows the current record's
 // value and follows moves and changes; a change made by the user puts the record into edit
 // state (insert on an empty data set) and writes the value into the record buffer.
-// The link is a child of the editor and dies with it.
+// The link is a child of the editor and dies with it. It belongs to the data layer's namespace
+// but lives here, with the widgets, so that db itself needs nothing but Qt Core.
 class FieldLink : public QObject {
     Q_OBJECT
 public:

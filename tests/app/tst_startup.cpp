@@ -5,13 +5,13 @@
 
 #include <stdexcept>
 
+#include "app/TalvoApplication.h"
+#include "app/unFrmPrincipal.h"
+#include "app/unFrmSplash.h"
 #include "db/Connection.h"
 #include "db/DataSet.h"
-#include "shell/TalvoApplication.h"
 #include "shell/unDtmPrincipal.h"
 #include "shell/unFrmMsg.h"
-#include "shell/unFrmPrincipal.h"
-#include "shell/unFrmSplash.h"
 
 // An object whose event handler fails the way a faulty handler would.
 class Falha : public QObject {

@@ -11,6 +11,7 @@ class TMemoLog;
 class TPayload;
 class TIdiomaCaptions;
 class TfrmChaves;
+class TfrmGerarQR;
 namespace platform {
 class HotKey;
 }
@@ -41,6 +42,11 @@ public:
     // True when F3 is grabbed system-wide; false when it works only inside the program.
     bool teclaAtalhoGlobal() const;
 
+    // Every keys and QR window is created through these, so that what they ask of the
+    // windows above them (the tree refilled, a keys window opened) reaches this window.
+    TfrmChaves *novaJanelaChaves(QWidget *dono);
+    TfrmGerarQR *novaJanelaQR(QWidget *dono);
+
 public slots:
     void FormCreate();
     void Novatabela1Click();
@@ -55,6 +61,9 @@ public slots:
     void treeTablesClick();
     void treeTablesDblClick();
     void btnZerarLogClick();
+    // A QR window's "Salvar Chave": a keys window owned by it, inserting that key.
+    void abrirCadastroChave(TfrmGerarQR *origem, const QString &chave, const QString &tipo,
+                            const QString &nome, const QString &cidade);
 
 protected:
     // FormClose: every close, whatever starts it, asks first.

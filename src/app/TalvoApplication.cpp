@@ -1,13 +1,13 @@
-#include "shell/TalvoApplication.h"
+#include "app/TalvoApplication.h"
 
 #include <QFont>
 
 #include <exception>
 
+#include "app/unFrmPrincipal.h"
+#include "app/unFrmSplash.h"
 #include "shell/unDtmPrincipal.h"
 #include "shell/unFrmMsg.h"
-#include "shell/unFrmPrincipal.h"
-#include "shell/unFrmSplash.h"
 
 TalvoApplication::TalvoApplication(int &argc, char **argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("Talvo"));

@@ -1,4 +1,4 @@
-#include "db/FieldLink.h"
+#include "widgets/FieldLink.h"
 
 #include <QComboBox>
 #include <QDateEdit>

@@ -1,4 +1,4 @@
-#include "shell/classTreeTables.h"
+#include "app/classTreeTables.h"
 
 #include <QTreeWidget>
 

@@ -4,15 +4,15 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include "app/classTreeTables.h"
+#include "app/unFrmPrincipal.h"
 #include "db/Connection.h"
 #include "db/DataSet.h"
 #include "keys/unFrmChaves.h"
 #include "qrimage/unFrmGerarQR.h"
 #include "shell/classMemoLog.h"
-#include "shell/classTreeTables.h"
 #include "shell/unDtmPrincipal.h"
 #include "shell/unFrmMsg.h"
-#include "shell/unFrmPrincipal.h"
 
 // Receives what the window hands to the desktop (web and folder addresses).
 class CapturaUrl : public QObject {

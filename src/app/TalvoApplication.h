@@ -5,8 +5,10 @@
 
 class TfrmPrincipal;
 
-// The application object. Anything a handler throws and nobody caught ends here: the user sees
-// the error's text in a box and the program goes on.
+// The application object. Handlers that can fail guard their own bodies
+// (shell/GuardaHandler.h), since Qt leaves an exception thrown through its event loop
+// undefined; notify() is only the last net for one that was missed: the user sees the error's
+// text in a box and the program goes on.
 class TalvoApplication : public QApplication {
     Q_OBJECT
 public:

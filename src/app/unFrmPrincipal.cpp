@@ -1,4 +1,4 @@
-#include "shell/unFrmPrincipal.h"
+#include "app/unFrmPrincipal.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -11,18 +11,19 @@
 
 #include <cmath>
 
+#include "app/TalvoApplication.h"
+#include "app/classTreeTables.h"
 #include "db/DataSet.h"
 #include "keys/unFrmChaves.h"
 #include "pix/classPayload.h"
 #include "platform/HotKey.h"
 #include "qrimage/unFrmGerarQR.h"
-#include "shell/TalvoApplication.h"
+#include "shell/GuardaHandler.h"
+#include "shell/Servicos.h"
 #include "shell/classIcones.h"
 #include "shell/classIdiomaCaptions.h"
 #include "shell/classMemoLog.h"
-#include "shell/classTreeTables.h"
 #include "shell/unDtmPrincipal.h"
-#include "shell/Servicos.h"
 #include "shell/unFrmMsg.h"
 
 QPointer<TfrmPrincipal> frmPrincipal;
@@ -124,6 +125,8 @@ void TfrmPrincipal::FormCreate() {
     gC = new TIdiomaCaptions(this);
     TIdiomaCaptions::setAtivo(gC);
     servicos::registrar(gLog, gPayLoad, gC);
+    if (dtmPrincipal)
+        connect(dtmPrincipal, &TdtmPrincipal::bdAberto, this, [this] { gTree->ExibirBD(); });
 
     FHotKey = new platform::HotKey(kIdTeclaAtalho, this);
     connect(FHotKey, &platform::HotKey::activated, this, &TfrmPrincipal::tratarTeclaAtalho);
@@ -158,12 +161,38 @@ bool TfrmPrincipal::selecionarChaveDaArvore() {
 }
 
 void TfrmPrincipal::treeTablesClick() {
-    selecionarChaveDaArvore();
+    comRelatorioDeErro([this] { selecionarChaveDaArvore(); });
 }
 
 void TfrmPrincipal::treeTablesDblClick() {
-    selecionarChaveDaArvore();
-    abrirChave();
+    comRelatorioDeErro([this] {
+        selecionarChaveDaArvore();
+        abrirChave();
+    });
+}
+
+TfrmChaves *TfrmPrincipal::novaJanelaChaves(QWidget *dono) {
+    auto *janela = new TfrmChaves(dono); // shows itself
+    frmChaves = janela;
+    connect(janela, &TfrmChaves::chavesAlteradas, this, [this] { gTree->ExibirBD(); });
+    connect(janela, &TfrmChaves::salvarChavePedida, this, &TfrmPrincipal::abrirCadastroChave);
+    return janela;
+}
+
+TfrmGerarQR *TfrmPrincipal::novaJanelaQR(QWidget *dono) {
+    auto *janela = new TfrmGerarQR(dono); // shows itself
+    frmGerarQR = janela;
+    connect(janela, &TfrmGerarQR::salvarChavePedida, this, &TfrmPrincipal::abrirCadastroChave);
+    return janela;
+}
+
+void TfrmPrincipal::abrirCadastroChave(TfrmGerarQR *origem, const QString &chave,
+                                       const QString &tipo, const QString &nome,
+                                       const QString &cidade) {
+    comRelatorioDeErro([&] {
+        // Owned by the QR window that asked: it goes when that window goes.
+        novaJanelaChaves(origem)->inserirChave(chave, tipo, nome, cidade);
+    });
 }
 
 void TfrmPrincipal::abrirChave() {
@@ -172,28 +201,30 @@ void TfrmPrincipal::abrirChave() {
     const QString chave = gTree->getCaptionAtual();
     if (frmChaves)
         frmChaves->close();
-    auto *janela = new TfrmChaves(this); // shows itself
-    frmChaves = janela;
+    TfrmChaves *janela = novaJanelaChaves(this);
     if (dtmPrincipal->qryChaves->locate(QStringLiteral("chave"), chave, Qt::CaseSensitive))
         janela->btnEditarClick();
     janela->detectarPix();
 }
 
 void TfrmPrincipal::btnChavesClick() {
-    if (frmChaves)
-        frmChaves->close();
-    frmChaves = new TfrmChaves(this); // shows itself
-    // Other windows may have changed the table through their own queries.
-    dtmPrincipal->qryChaves->close();
-    dtmPrincipal->qryChaves->open();
-    gLog->LogAdd(lcTeal, QStringLiteral("Abriu \"Suas chaves Pix\""), true);
+    comRelatorioDeErro([this] {
+        if (frmChaves)
+            frmChaves->close();
+        novaJanelaChaves(this);
+        // Other windows may have changed the table through their own queries.
+        dtmPrincipal->qryChaves->close();
+        dtmPrincipal->qryChaves->open();
+        gLog->LogAdd(lcTeal, QStringLiteral("Abriu \"Suas chaves Pix\""), true);
+    });
 }
 
 void TfrmPrincipal::btnIniciarClick() {
-    auto *janela = new TfrmGerarQR(this); // shows itself; earlier QR windows stay open
-    frmGerarQR = janela;
-    gLog->LogAdd(lcTeal, QStringLiteral("Gerar QR Pix avulso"), true);
-    janela->edtIdentificador->setText(TPayload::GerarCodigoUnico());
+    comRelatorioDeErro([this] {
+        TfrmGerarQR *janela = novaJanelaQR(this); // earlier QR windows stay open
+        gLog->LogAdd(lcTeal, QStringLiteral("Gerar QR Pix avulso"), true);
+        janela->edtIdentificador->setText(TPayload::GerarCodigoUnico());
+    });
 }
 
 void TfrmPrincipal::btnFaturasClick() {
@@ -217,10 +248,12 @@ void TfrmPrincipal::tratarTeclaAtalho(int id) {
 }
 
 void TfrmPrincipal::SpeedButton3Click() {
-    if (semChaves())
-        mostrarErro(
-            QStringLiteral("Vá na seção \"Suas chaves\" e cadastre uma chave Pix primeiro"));
-    gTree->ExibirBD();
+    comRelatorioDeErro([this] {
+        if (semChaves())
+            mostrarErro(
+                QStringLiteral("Vá na seção \"Suas chaves\" e cadastre uma chave Pix primeiro"));
+        gTree->ExibirBD();
+    });
 }
 
 void TfrmPrincipal::btnZerarLogClick() {
@@ -231,7 +264,7 @@ void TfrmPrincipal::btnZerarLogClick() {
 }
 
 void TfrmPrincipal::Novatabela1Click() {
-    dtmPrincipal->OpenExplorer(dtmPrincipal->GetAppDataPath());
+    comRelatorioDeErro([] { dtmPrincipal->OpenExplorer(dtmPrincipal->GetAppDataPath()); });
 }
 
 void TfrmPrincipal::btnTutoriaisClick() {

@@ -3,7 +3,7 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "shell/unFrmSplash.h"
+#include "app/unFrmSplash.h"
 
 class TestSplash : public QObject {
     Q_OBJECT

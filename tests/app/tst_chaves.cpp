@@ -1,11 +1,11 @@
+#include "app/classTreeTables.h"
+#include "app/unFrmPrincipal.h"
 #include "db/Connection.h"
 #include "db/DataSet.h"
 #include "keys/unFrmChaves.h"
 #include "qrimage/unFrmGerarQR.h"
-#include "shell/classTreeTables.h"
 #include "shell/unDtmPrincipal.h"
 #include "shell/unFrmMsg.h"
-#include "shell/unFrmPrincipal.h"
 
 #include <QHeaderView>
 #include <QPlainTextEdit>
@@ -69,7 +69,7 @@ class TestChaves : public QObject {
     QString log() const { return frmPrincipal->mmoLog->toPlainText(); }
 
     TfrmChaves *abrir() {
-        auto *w = new TfrmChaves(frmPrincipal);
+        auto *w = frmPrincipal->novaJanelaChaves(frmPrincipal);
         w->activateWindow();
         if (!QTest::qWaitForWindowActive(w))
             qWarning("keys window did not become active");
@@ -417,7 +417,7 @@ private slots:
     // to case) only gives the error.
     void salvarChaveDaJanelaQRJaCadastrada() {
         semear({{u"ana@b.com"_s, u"EMAIL"_s, u"Ana"_s, {}, {}}});
-        auto *qr = new TfrmGerarQR(frmPrincipal);
+        auto *qr = frmPrincipal->novaJanelaQR(frmPrincipal);
         qr->edtChavePix->setText(u" ANA@b.com "_s);
         qr->btnSalvarClick();
         QCOMPARE(textos(), QStringList{u"Esta chave Pix já está cadastrada"_s});
@@ -429,7 +429,7 @@ private slots:
     // nothing is stored until the user saves there.
     void salvarChaveDaJanelaQRNova() {
         semear({{u"ana@b.com"_s, u"EMAIL"_s, u"Ana"_s, {}, {}}});
-        auto *qr = new TfrmGerarQR(frmPrincipal);
+        auto *qr = frmPrincipal->novaJanelaQR(frmPrincipal);
         qr->edtChavePix->setText(u"+5511987654321"_s);
         qr->cmbTipo->setCurrentIndex(qr->cmbTipo->findText(u"TELEFONE"_s));
         qr->edtNome->setText(u"Beto"_s);

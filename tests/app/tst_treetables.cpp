@@ -2,8 +2,8 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include "app/classTreeTables.h"
 #include "db/Connection.h"
-#include "shell/classTreeTables.h"
 #include "shell/unDtmPrincipal.h"
 
 namespace {

@@ -2,7 +2,8 @@
 #include "db/Connection.h"
 #include "db/DataSet.h"
 #include "db/DataSetModel.h"
-#include "db/FieldLink.h"
+#include "widgets/DataSetView.h"
+#include "widgets/FieldLink.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -114,7 +115,7 @@ void TestModels::chosenColumnsTitlesAndHook() {
     QCOMPARE(model.headerData(2, Qt::Horizontal).toString(), u"status"_s);
     {
         QTableView view;
-        model.attachTo(&view);
+        db::attachTo(&model, &view);
         view.resize(600, 300);
         view.show();
         QCOMPARE(view.columnWidth(0), 200);
@@ -142,7 +143,7 @@ void TestModels::viewAndCurrentRecordStayInStep() {
     DataSetModel model(&f.ds);
     model.setColumns({{u"cliente"_s, u"Cliente"_s, 123}, {u"valor"_s, u"Valor"_s, 0}});
     QTableView view;
-    model.attachTo(&view);
+    db::attachTo(&model, &view);
     view.show();
     QCOMPARE(view.columnWidth(0), 123);
     QCOMPARE(view.currentIndex().row(), 0);
