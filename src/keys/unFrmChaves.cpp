@@ -83,7 +83,10 @@ TfrmChaves::TfrmChaves(QWidget *owner) : QWidget(owner, Qt::Window) {
     show();
 }
 
-TfrmChaves::~TfrmChaves() = default;
+TfrmChaves::~TfrmChaves() {
+    // Destroyed with its owner, without a close: its own half-entered key goes with it too.
+    comRelatorioDeErro([this] { descartarAlteracaoPropria(); });
+}
 
 void TfrmChaves::FormCreate() {
     gDbGrid = std::make_unique<TDBGridUtils>();
@@ -113,6 +116,12 @@ void TfrmChaves::ligarDados() {
               db::FieldLink::bind(edtNome, q, QStringLiteral("nome")),
               db::FieldLink::bind(edtCidade, q, QStringLiteral("cidade")),
               db::FieldLink::bind(edtDescricao, q, QStringLiteral("descricao"))};
+    for (db::FieldLink *link : FLinks)
+        connect(link, &db::FieldLink::editStarted, this, [this] { FAlteracaoPropria = true; });
+    connect(q, &db::DataSet::stateChanged, this, [this](db::DataSet::State estado) {
+        if (estado != db::DataSet::State::Insert && estado != db::DataSet::State::Edit)
+            FAlteracaoPropria = false;
+    });
 }
 
 bool TfrmChaves::editando() const {
@@ -191,10 +200,17 @@ void TfrmChaves::closeEvent(QCloseEvent *event) {
 }
 
 void TfrmChaves::FormClose() {
-    // A half-entered key must not outlive the window that shows it.
-    if (editando())
-        qryChaves()->cancel();
+    descartarAlteracaoPropria();
     emit chavesAlteradas();
+}
+
+void TfrmChaves::descartarAlteracaoPropria() {
+    // A half-entered key must not outlive the window that started it. Every keys window works
+    // on the one standing data set, so a pending row may belong to another keys window (the one
+    // a QR window's "Salvar Chave" opened while this one was open): that row is left alone.
+    if (FAlteracaoPropria && editando())
+        qryChaves()->cancel();
+    FAlteracaoPropria = false;
 }
 
 void TfrmChaves::edtMasterFiltroInvokeSearch() {
@@ -209,6 +225,7 @@ void TfrmChaves::btnInserirClick() {
         registrar(lcInfo, QStringLiteral("Inserir chave..."));
         CardPanel1->setCurrentWidget(cardDados);
         qryChaves()->append();
+        FAlteracaoPropria = true;
         edtChavePix->setFocus();
     });
 }
@@ -223,6 +240,7 @@ void TfrmChaves::btnEditarClick() {
         registrar(lcInfo, QStringLiteral("Editar chave ") + q->asString(QStringLiteral("chave")));
         CardPanel1->setCurrentWidget(cardDados);
         q->edit();
+        FAlteracaoPropria = true;
     });
 }
 
@@ -271,6 +289,7 @@ void TfrmChaves::btnSalvarClick() {
             if (q->isEmpty())
                 throw std::runtime_error("nenhum registro");
             q->edit();
+            FAlteracaoPropria = true;
         }
         q->setValue(QStringLiteral("tipo"), cmbTipo->currentText());
         q->post();

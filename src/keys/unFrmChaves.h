@@ -65,6 +65,7 @@ protected:
 
 private:
     void FormClose();
+    void descartarAlteracaoPropria();
     bool editando() const;
     void ligarDados();
     void sincronizarGrade();
@@ -73,6 +74,9 @@ private:
     db::DataSetModel *FModelo = nullptr;
     QList<db::FieldLink *> FLinks;
     bool FFechando = false;
+    // The pending insert or edit of the key data set was started here (by a button or by the
+    // user's typing in this window's fields).
+    bool FAlteracaoPropria = false;
 };
 
 extern QPointer<TfrmChaves> frmChaves;

@@ -41,8 +41,10 @@ void FieldLink::userChanged(const QVariant &value) {
     // The editor already shows what the user typed; refreshing it now would undo the keystroke.
     FUpdating = true;
     try {
-        if (FDataSet->state() == DataSet::State::Browse)
+        if (FDataSet->state() == DataSet::State::Browse) {
             FDataSet->edit();
+            emit editStarted();
+        }
         FDataSet->setValue(FField, value);
     } catch (const Error &) {
         // Half-typed numbers and dates ("12," or "3/1") are not values yet; the record keeps

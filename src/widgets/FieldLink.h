@@ -29,6 +29,10 @@ public:
     // Shows the data set's current value again.
     void refresh();
 
+signals:
+    // The user's typing put a record at rest into edit state through this link.
+    void editStarted();
+
 private:
     void userChanged(const QVariant &value);
 

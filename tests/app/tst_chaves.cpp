@@ -466,6 +466,65 @@ private slots:
         QVERIFY(pw.isNull());
     }
 
+    // Every keys window works on the one key data set. The QR window's "Salvar Chave" opens a
+    // second keys window, inserting; closing the older one must leave that row alone, while the
+    // window that started it (closed, or destroyed with its QR window) discards it.
+    void fecharDescartaSoAAlteracaoPropria_data() {
+        QTest::addColumn<int>("qual"); // 0 the older window closes, 1 the newer, 2 its QR window
+        QTest::addColumn<bool>("descarta");
+        QTest::newRow("a mais antiga fecha") << 0 << false;
+        QTest::newRow("a que insere fecha") << 1 << true;
+        QTest::newRow("a janela QR dona fecha") << 2 << true;
+    }
+    void fecharDescartaSoAAlteracaoPropria() {
+        QFETCH(int, qual);
+        QFETCH(bool, descarta);
+        semear({{u"a@b.com"_s, u"EMAIL"_s, u"Ana"_s, {}, {}}});
+        QPointer<TfrmChaves> antiga(abrir());
+        QPointer<TfrmGerarQR> qr(frmPrincipal->novaJanelaQR(frmPrincipal));
+        qr->edtChavePix->setText(u"n@b.com"_s);
+        qr->cmbTipo->setCurrentIndex(qr->cmbTipo->findText(u"EMAIL"_s));
+        qr->edtNome->setText(u"Nina"_s);
+        qr->btnSalvarClick();
+        QPointer<TfrmChaves> nova(frmChaves.data());
+        QVERIFY(nova && nova != antiga);
+        QCOMPARE(qry()->state(), db::DataSet::State::Insert);
+
+        if (qual == 0) {
+            fecharEEsperar(antiga);
+        } else if (qual == 1) {
+            fecharEEsperar(nova);
+        } else {
+            delete qr.data();
+            QVERIFY(nova.isNull());
+        }
+
+        if (descarta) {
+            QCOMPARE(qry()->state(), db::DataSet::State::Browse);
+            QCOMPARE(qry()->recordCount(), 1);
+        } else {
+            QCOMPARE(qry()->state(), db::DataSet::State::Insert);
+            QCOMPARE(nova->edtChavePix->text(), u"n@b.com"_s);
+            QCOMPARE(nova->edtNome->text(), u"Nina"_s);
+            nova->btnSalvar->click();
+            QVERIFY2(FMsgs->requests().isEmpty(), qPrintable(textos().join(u'|')));
+            QCOMPARE(contar(u"chave = 'n@b.com' AND nome = 'Nina'"_s), 1);
+        }
+        QCOMPARE(contar(), descarta ? 1 : 2);
+    }
+
+    // An edit the user started by typing belongs to that window too.
+    void fecharDepoisDeDigitarDescarta() {
+        semear({{u"a@b.com"_s, u"EMAIL"_s, u"Ana"_s, {}, {}}});
+        TfrmChaves *w = abrir();
+        digitar(w->edtCidade, u"Olinda"_s);
+        QCOMPARE(qry()->state(), db::DataSet::State::Edit);
+        fecharEEsperar(w);
+        QCOMPARE(qry()->state(), db::DataSet::State::Browse);
+        QCOMPARE(qry()->asString(u"cidade"_s), QString());
+        QCOMPARE(campoNoBanco(u"cidade"_s, u"a@b.com"_s), QString());
+    }
+
     void excluir_data() {
         QTest::addColumn<int>("resposta");
         QTest::addColumn<int>("restantes");
