@@ -177,6 +177,15 @@ QLocale plainLocale() {
     return l;
 }
 
+// The update key named by setUpdateTable() may be missing from the query's result; writing
+// then would address no column at all.
+int requireKeyField(int index, const QStringList &columns, const QString &key, const QString &sql) {
+    if (index < 0 || columns[index].isEmpty())
+        throw Error(QStringLiteral("Campo chave \"%1\" não encontrado no resultado de \"%2\"")
+                        .arg(key, sql.simplified()));
+    return index;
+}
+
 QDateTime parseUserDateTime(const QString &text) {
     QDateTime dt = fromStorageDateTime(text);
     if (dt.isValid())
@@ -968,7 +977,7 @@ DataSet::Row DataSet::readRow(qlonglong key) {
         }
     }
     Row row = FBuffer;
-    const int keyField = fieldIndex(FKeyField);
+    const int keyField = requireKeyField(fieldIndex(FKeyField), FColumns, FKeyField, FSql);
     row[size_t(keyField)] = QVariant(key);
     const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?1")
                             .arg(cols.join(QStringLiteral(", ")), quoteIdentifier(FTable),
@@ -992,7 +1001,7 @@ void DataSet::post() {
             QStringLiteral("Não é possível gravar \"%1\": sem tabela ou chave de atualização")
                 .arg(FSql.simplified()));
     sqlite3 *db = FConnection->handle();
-    const int keyField = fieldIndex(FKeyField);
+    const int keyField = requireKeyField(fieldIndex(FKeyField), FColumns, FKeyField, FSql);
     const QString where = QStringLiteral("Não foi possível gravar em %1").arg(FTable);
 
     std::vector<int> written;
@@ -1104,7 +1113,7 @@ void DataSet::remove() {
             QStringLiteral("Não é possível excluir de \"%1\": sem tabela ou chave de atualização")
                 .arg(FSql.simplified()));
     sqlite3 *db = FConnection->handle();
-    const int keyField = fieldIndex(FKeyField);
+    const int keyField = requireKeyField(fieldIndex(FKeyField), FColumns, FKeyField, FSql);
     const int rowIndex = FView[size_t(FCur)];
     const QString where = QStringLiteral("Não foi possível excluir de %1").arg(FTable);
     StmtPtr stmt = prepare(db,

@@ -10,6 +10,8 @@
 
 #include <sqlite3.h>
 
+#include <functional>
+
 using namespace Qt::StringLiterals;
 using db::DataSet;
 using State = db::DataSet::State;
@@ -85,6 +87,8 @@ private slots:
     void execSqlRunsSeveralStatements();
     void openErrorsSayWhatAndWhere();
     void closingTheConnectionClosesDataSets();
+    void missingUpdateKeyIsNamedAndWritesNothing_data();
+    void missingUpdateKeyIsNamedAndWritesNothing();
 };
 
 void TestDataSet::fetchesEverythingWithKindsAndNulls() {
@@ -609,6 +613,50 @@ void TestDataSet::closingTheConnectionClosesDataSets() {
         QCOMPARE(q.connection(), nullptr);
         QVERIFY_THROWS_EXCEPTION(db::Error, q.open());
     }
+}
+
+// An update key the result does not carry: every write names it and touches nothing.
+void TestDataSet::missingUpdateKeyIsNamedAndWritesNothing_data() {
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("key named wrong") << u"select * from pessoas order by id"_s << u"codigo"_s;
+    QTest::newRow("key not selected") << u"select nome, qtd from pessoas order by id"_s << u"id"_s;
+}
+
+void TestDataSet::missingUpdateKeyIsNamedAndWritesNothing() {
+    QFETCH(QString, sql);
+    QFETCH(QString, key);
+    Fixture f;
+    DataSet ds(&f.conn);
+    ds.setSql(sql);
+    ds.setUpdateTable(u"pessoas"_s, key);
+    ds.open();
+    const auto refused = [&](const std::function<void()> &op) {
+        try {
+            op();
+        } catch (const db::Error &e) {
+            return e.message().contains(u'"' + key + u'"');
+        }
+        return false;
+    };
+
+    ds.append();
+    ds.setValue(u"nome"_s, u"Nova"_s);
+    QVERIFY(refused([&] { ds.post(); }));
+    QCOMPARE(ds.state(), State::Insert);
+    ds.cancel();
+
+    ds.first();
+    ds.edit();
+    ds.setValue(u"nome"_s, u"Outra"_s);
+    QVERIFY(refused([&] { ds.post(); }));
+    QCOMPARE(ds.state(), State::Edit);
+    ds.cancel();
+
+    QVERIFY(refused([&] { ds.remove(); }));
+    QCOMPARE(f.onDisk(u"SELECT count(*) FROM pessoas"_s).toInt(), 6);
+    QCOMPARE(f.onDisk(u"SELECT count(*) FROM pessoas WHERE nome IN ('Nova', 'Outra')"_s).toInt(),
+             0);
 }
 
 QTEST_GUILESS_MAIN(TestDataSet)
