@@ -877,7 +877,11 @@ void TestQREncoder::symbolSettings() {
     TQRCodeSymbol empty;
     empty.SetEncoding(qrISO88591);
     QCOMPARE(empty.Rows(), 21 + 8);
-    QCOMPARE(EncodeElements(u"", qrISO88591), EncodeElements(u"", qrISO88591));
+    const auto latin1 = EncodeElements(u"", qrISO88591);
+    for (int r = 0; r < 21; ++r)
+        for (int c = 0; c < 21; ++c)
+            QCOMPARE(empty.IsBlack(r + 4, c + 4),
+                     bool(latin1[static_cast<std::size_t>(c)][static_cast<std::size_t>(r)]));
     QVERIFY(EncodeElements(u"", qrISO88591) != EncodeElements(u"", qrAuto));
     QCOMPARE(EncodeElements(u"", qrAuto), EncodeElements(u"", qrUTF8NoBOM));
     empty.SetEncoding(qrUTF8NoBOM);
