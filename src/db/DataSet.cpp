@@ -187,20 +187,8 @@ int requireKeyField(int index, const QStringList &columns, const QString &key, c
 }
 
 QDateTime parseUserDateTime(const QString &text) {
-    QDateTime dt = fromStorageDateTime(text);
-    if (dt.isValid())
-        return dt;
-    const QLocale l;
-    const QString date = l.dateFormat(QLocale::ShortFormat);
-    for (const QString &fmt :
-         {date + QStringLiteral(" HH:mm:ss"), date + QStringLiteral(" HH:mm"), date,
-          l.dateTimeFormat(QLocale::ShortFormat), l.dateTimeFormat(QLocale::LongFormat)}) {
-        dt = l.toDateTime(text.trimmed(), fmt);
-        if (dt.isValid())
-            return dt;
-    }
-    const QDate d = l.toDate(text.trimmed(), QLocale::ShortFormat);
-    return d.isValid() ? d.startOfDay() : QDateTime();
+    const QDateTime dt = fromStorageDateTime(text);
+    return dt.isValid() ? dt : fromUserDateTime(text);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "db/SqlText.h"
 
+#include <QLocale>
+
 namespace db {
 
 QString quoteLiteral(const QString &text) {
@@ -57,6 +59,21 @@ QDateTime fromStorageDateTime(const QString &text) {
             dt = d.startOfDay();
     }
     return dt;
+}
+
+QDateTime fromUserDateTime(const QString &text) {
+    const QLocale l;
+    const QString t = text.trimmed();
+    const QString date = l.dateFormat(QLocale::ShortFormat);
+    for (const QString &fmt :
+         {date + QStringLiteral(" HH:mm:ss"), date + QStringLiteral(" HH:mm"), date,
+          l.dateTimeFormat(QLocale::ShortFormat), l.dateTimeFormat(QLocale::LongFormat)}) {
+        const QDateTime dt = l.toDateTime(t, fmt);
+        if (dt.isValid())
+            return dt;
+    }
+    const QDate d = l.toDate(t, date);
+    return d.isValid() ? d.startOfDay() : QDateTime();
 }
 
 } // namespace db

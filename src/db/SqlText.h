@@ -24,5 +24,8 @@ QString likeCondition(const QString &expr, const QString &text, LikeMatch match)
 // The storage form of date-times: "YYYY-MM-DD HH:MM:SS", which sorts by time.
 QString toStorageDateTime(const QDateTime &dt);
 QDateTime fromStorageDateTime(const QString &text);
+// A date or date-time as the user types it in their locale: the short date, alone or with
+// hours and minutes (and seconds), or the locale's short or long date-time. Invalid otherwise.
+QDateTime fromUserDateTime(const QString &text);
 
 } // namespace db

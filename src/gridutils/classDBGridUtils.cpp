@@ -19,21 +19,6 @@ bool asNumber(const QString &text, double *value) {
     return ok && std::isfinite(*value);
 }
 
-// The whole text as a date or date-time in the user's format.
-QDateTime asDateTime(const QString &text) {
-    const QLocale l;
-    const QString t = text.trimmed();
-    const QString date = l.dateFormat(QLocale::ShortFormat);
-    for (const QString &fmt : {date + QStringLiteral(" HH:mm:ss"), date + QStringLiteral(" HH:mm"),
-                               l.dateTimeFormat(QLocale::ShortFormat)}) {
-        const QDateTime dt = l.toDateTime(t, fmt);
-        if (dt.isValid())
-            return dt;
-    }
-    const QDate d = l.toDate(t, date);
-    return d.isValid() ? d.startOfDay() : QDateTime();
-}
-
 struct UpdatesSuspended {
     QWidget *w;
     bool was;
@@ -68,7 +53,7 @@ void TDBGridUtils::TitleClickSort(QTableView *grid, int column) {
 QString TDBGridUtils::expressaoFiltro(const db::DataSet &aDataSet, const QString &filtro) {
     double number = 0;
     const bool isNumber = asNumber(filtro, &number);
-    const QDateTime when = asDateTime(filtro);
+    const QDateTime when = db::fromUserDateTime(filtro);
     const QString lowered = filtro.toLower();
 
     QStringList conditions;

@@ -54,15 +54,6 @@ bool isAsciiHex(QChar c) {
     return isAsciiDigit(c) || (u >= u'A' && u <= u'F') || (u >= u'a' && u <= u'f');
 }
 
-// Only A-Z change: a key's other characters must reach the bank as typed.
-QString asciiLower(QString s) {
-    for (QChar &c : s) {
-        if (c.unicode() >= u'A' && c.unicode() <= u'Z')
-            c = QChar(char16_t(c.unicode() + (u'a' - u'A')));
-    }
-    return s;
-}
-
 QString digitString(const QString &s) {
     QString d;
     d.reserve(s.size());
@@ -254,7 +245,7 @@ bool TPayload::ValidarCNPJ(const QString &CNPJ) const {
 QString TPayload::FormatarParaPix(const QString &Valor) const {
     const QString tipo = DetectarTipoPix(Valor);
     if (tipo == kEmail() || tipo == kAleatoria())
-        return asciiLower(trimBlanks(Valor));
+        return TPayload::minusculasAscii(trimBlanks(Valor));
     if (tipo == kCpf() || tipo == kCnpj())
         return digitString(Valor);
     if (tipo == kTelefone())
@@ -265,7 +256,7 @@ QString TPayload::FormatarParaPix(const QString &Valor) const {
 QString TPayload::FormatarBonito(const QString &Valor) const {
     const QString tipo = DetectarTipoPix(Valor);
     if (tipo == kEmail() || tipo == kAleatoria())
-        return asciiLower(trimBlanks(Valor));
+        return TPayload::minusculasAscii(trimBlanks(Valor));
     if (tipo.isEmpty())
         return Valor;
 
@@ -345,4 +336,12 @@ QString TPayload::CalcularCRC16(const QString &texto) {
 
 QStringList TPayload::tiposChave() {
     return {kTelefone(), kEmail(), kCpf(), kCnpj(), kAleatoria()};
+}
+
+QString TPayload::minusculasAscii(QString texto) {
+    for (QChar &c : texto) {
+        if (c.unicode() >= u'A' && c.unicode() <= u'Z')
+            c = QChar(char16_t(c.unicode() + (u'a' - u'A')));
+    }
+    return texto;
 }

@@ -38,4 +38,7 @@ public:
 
     // The key types in the order every type list shows them.
     static QStringList tiposChave();
+
+    // Only A-Z change: a key's other characters must reach the bank as typed.
+    static QString minusculasAscii(QString texto);
 };

@@ -35,15 +35,6 @@ namespace {
 
 const QString kArquivoConfig = QStringLiteral("frmgerarqr.txt");
 
-// Pix keys only ever change case in the ASCII range; other letters stay as typed.
-QString minusculasAscii(QString texto) {
-    for (QChar &c : texto) {
-        if (c >= u'A' && c <= u'Z')
-            c = QChar(c.unicode() + (u'a' - u'A'));
-    }
-    return texto;
-}
-
 QString removerTodos(QString texto, const QStringList &trechos) {
     for (const QString &t : trechos)
         texto.remove(t);
@@ -169,12 +160,12 @@ void TfrmGerarQR::normalizarCampos() {
         if (!chave.startsWith(u'+'))
             chave.prepend(QStringLiteral("+55"));
     } else if (tipo == u"EMAIL") {
-        chave = minusculasAscii(chave);
+        chave = TPayload::minusculasAscii(chave);
     } else if (tipo == u"CPF" || tipo == u"CNPJ") {
         chave =
             removerTodos(chave, {QStringLiteral("."), QStringLiteral("-"), QStringLiteral("/")});
     } else if (tipo == u"ALEATORIA") {
-        chave = minusculasAscii(chave.trimmed());
+        chave = TPayload::minusculasAscii(chave.trimmed());
     }
     edtChavePix->setText(chave);
 
@@ -340,9 +331,7 @@ void TfrmGerarQR::btnSalvarClick() {
 }
 
 void TfrmGerarQR::CopiarImagemParaClipboard(const PictureBox *Img) {
-    if (Img == nullptr || !Img->hasPicture())
-        return;
-    QGuiApplication::clipboard()->setImage(Img->picture());
+    TfrmImageView::CopiarImagemParaClipboard(Img);
 }
 
 void TfrmGerarQR::btnCopiarQRClick() {

@@ -1,4 +1,5 @@
 #include "unFrmMsg.h"
+#include "shell/classTextoArquivo.h"
 #include "widgets/Centralizar.h"
 
 #include "platform/AppData.h"
@@ -57,10 +58,8 @@ QStringList lerTipFile(const QString &caminho) {
         return {};
     if (!f.open(QIODevice::ReadOnly))
         erroArquivo(u"ler"_s, caminho, f.errorString());
-    QString texto = QString::fromUtf8(f.readAll());
-    if (texto.startsWith(QChar(0xFEFF)))
-        texto.remove(0, 1);
-    QStringList linhas = texto.split(u'\n');
+    // Hand-editable like the other text files: a byte-order mark decides the encoding.
+    QStringList linhas = textoDoArquivo(f.readAll()).split(u'\n');
     for (QString &l : linhas)
         if (l.endsWith(u'\r'))
             l.chop(1);

@@ -29,6 +29,7 @@ private slots:
     void gerarPayload();
     void gerarPayloadComCodigoUnico();
     void tiposChave();
+    void minusculasAscii();
     void chaves_data();
     void chaves();
     void validarCPF_data();
@@ -286,6 +287,12 @@ void TestPayload::gerarPayloadComCodigoUnico() {
 void TestPayload::tiposChave() {
     QCOMPARE(TPayload::tiposChave(),
              QStringList({u"TELEFONE"_s, u"EMAIL"_s, u"CPF"_s, u"CNPJ"_s, u"ALEATORIA"_s}));
+}
+
+// Only A-Z change case: accented and other letters reach the bank as typed.
+void TestPayload::minusculasAscii() {
+    QCOMPARE(TPayload::minusculasAscii(u"ANA.Ávila-ÇZ@X.COM 09"_s), u"ana.Ávila-Çz@x.com 09"_s);
+    QCOMPARE(TPayload::minusculasAscii(QString()), QString());
 }
 
 void TestPayload::chaves_data() {

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -249,6 +250,10 @@ void TstMsg::dicaConformeOArquivo_data() {
     QTest::newRow("ausente") << QByteArray("outra=true\n") << true;
     QTest::newRow("valor não exato") << QByteArray("dica1=True \n") << true;
     QTest::newRow("linhas lixo") << QByteArray("lixo\n\n=true\ndica1\n") << true;
+    // Edited by hand and saved as UTF-16: the byte-order mark says how to read it.
+    QStringEncoder utf16(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
+    QTest::newRow("UTF-16 com BOM")
+        << QByteArray(utf16(u"outra=false\r\ndica1=true\r\n"_s)) << false;
 }
 
 void TstMsg::dicaConformeOArquivo() {
