@@ -1,3 +1,4 @@
+#include "BancoDeTeste.h"
 #include "app/classTreeTables.h"
 #include "app/unFrmPrincipal.h"
 #include "db/Connection.h"
@@ -9,7 +10,6 @@
 
 #include <QHeaderView>
 #include <QPlainTextEdit>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
 #include <QTreeWidget>
@@ -32,7 +32,7 @@ struct Chave {
 class TestChaves : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> FPasta;
+    std::unique_ptr<BancoDeTeste> FBanco;
     std::unique_ptr<ScriptedMessages> FMsgs;
 
     db::DataSet *qry() const { return dtmPrincipal->qryChaves; }
@@ -91,12 +91,9 @@ class TestChaves : public QObject {
 
 private slots:
     void init() {
-        FPasta = std::make_unique<QTemporaryDir>();
-        QVERIFY(FPasta->isValid());
-        qputenv("TALVO_DATA_DIR", FPasta->path().toUtf8());
         FMsgs = std::make_unique<ScriptedMessages>();
-        new TdtmPrincipal();
-        dtmPrincipal->abrirBD();
+        FBanco = std::make_unique<BancoDeTeste>();
+        QVERIFY(FBanco->pasta.isValid());
         new TfrmPrincipal();
         QVERIFY(qry()->isOpen());
     }
@@ -104,9 +101,8 @@ private slots:
     void cleanup() {
         delete frmChaves.data();
         delete frmPrincipal.data();
-        delete dtmPrincipal;
+        FBanco.reset();
         FMsgs.reset();
-        FPasta.reset();
     }
 
     void abreNoCartaoDeDadosComAGrade() {

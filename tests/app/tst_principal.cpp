@@ -1,9 +1,9 @@
 #include <QDesktopServices>
-#include <QTemporaryDir>
 #include <QTextEdit>
 #include <QTreeWidget>
 #include <QtTest>
 
+#include "BancoDeTeste.h"
 #include "app/classTreeTables.h"
 #include "app/unFrmPrincipal.h"
 #include "db/Connection.h"
@@ -26,7 +26,7 @@ public slots:
 class TestPrincipal : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> pasta;
+    std::unique_ptr<BancoDeTeste> banco;
     TdtmPrincipal *dtm = nullptr;
     TfrmPrincipal *janela = nullptr;
 
@@ -68,11 +68,8 @@ class TestPrincipal : public QObject {
 
 private slots:
     void init() {
-        pasta = std::make_unique<QTemporaryDir>();
-        qputenv("TALVO_DATA_DIR", pasta->path().toUtf8());
-        dtm = new TdtmPrincipal;
-        dtm->tmInicio->stop(); // the test runs the initial steps itself
-        dtm->abrirBD();
+        banco = std::make_unique<BancoDeTeste>();
+        dtm = banco->dtm.get();
         janela = new TfrmPrincipal;
         janela->show();
         QVERIFY(QTest::qWaitForWindowExposed(janela));
@@ -81,9 +78,8 @@ private slots:
     void cleanup() {
         delete janela;
         janela = nullptr;
-        delete dtm;
         dtm = nullptr;
-        pasta.reset();
+        banco.reset();
     }
 
     void janelaComoProjetada() {
@@ -345,7 +341,7 @@ private slots:
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
         QCOMPARE(captura.urls.size(), 1);
         QCOMPARE(QDir(captura.urls.first().toLocalFile()).canonicalPath(),
-                 QDir(pasta->path()).canonicalPath());
+                 QDir(banco->pasta.path()).canonicalPath());
     }
 
     void rotuloDeAtualizacaoMostraADica() {

@@ -1,10 +1,10 @@
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest>
 
 #include <stdexcept>
 
+#include "PastaDeDados.h"
 #include "app/TalvoApplication.h"
 #include "app/unFrmPrincipal.h"
 #include "app/unFrmSplash.h"
@@ -26,7 +26,7 @@ public:
 class TestStartup : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> pasta;
+    std::unique_ptr<PastaDeDados> pasta;
     QPointer<TfrmPrincipal> principal;
 
     void iniciar() {
@@ -36,10 +36,7 @@ class TestStartup : public QObject {
     }
 
 private slots:
-    void init() {
-        pasta = std::make_unique<QTemporaryDir>();
-        qputenv("TALVO_DATA_DIR", pasta->path().toUtf8());
-    }
+    void init() { pasta = std::make_unique<PastaDeDados>(); }
 
     void cleanup() {
         delete principal.data();

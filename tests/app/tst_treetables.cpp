@@ -1,7 +1,7 @@
-#include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest>
 
+#include "BancoDeTeste.h"
 #include "app/classTreeTables.h"
 #include "db/Connection.h"
 #include "shell/unDtmPrincipal.h"
@@ -17,7 +17,7 @@ struct Chave {
 class TestTreeTables : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> pasta;
+    std::unique_ptr<BancoDeTeste> banco;
     TdtmPrincipal *dtm = nullptr;
     TTreeTables::TImageList imagens;
 
@@ -40,19 +40,16 @@ class TestTreeTables : public QObject {
 
 private slots:
     void init() {
-        pasta = std::make_unique<QTemporaryDir>();
-        qputenv("TALVO_DATA_DIR", pasta->path().toUtf8());
-        dtm = new TdtmPrincipal;
-        dtm->abrirBD();
+        banco = std::make_unique<BancoDeTeste>();
+        dtm = banco->dtm.get();
         QPixmap pm(16, 16);
         pm.fill(Qt::red);
         imagens = {QIcon(pm), QIcon(pm)};
     }
 
     void cleanup() {
-        delete dtm;
         dtm = nullptr;
-        pasta.reset();
+        banco.reset();
     }
 
     void preencheOrdenadoPorChaveComDetalhesNaoVazios() {

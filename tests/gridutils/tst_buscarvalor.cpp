@@ -8,10 +8,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include "PastaDeDados.h"
 #include "db/Connection.h"
 #include "db/DataSet.h"
 #include "db/DataSetModel.h"
@@ -55,7 +55,7 @@ QStringList linhasVisiveis(TfrmBuscarValor *p, const QString &campo) {
 class TstBuscarValor : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> FPasta;
+    std::unique_ptr<PastaDeDados> FPasta;
     std::unique_ptr<db::Connection> FConexao;
 
     std::unique_ptr<TfrmBuscarValor> picker(const QString &tabela, const QList<Coluna> &colunas,
@@ -89,9 +89,8 @@ private slots:
     void initTestCase() { QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil)); }
 
     void init() {
-        FPasta = std::make_unique<QTemporaryDir>();
+        FPasta = std::make_unique<PastaDeDados>();
         QVERIFY(FPasta->isValid());
-        qputenv("TALVO_DATA_DIR", FPasta->path().toUtf8());
         FConexao = std::make_unique<db::Connection>();
         FConexao->setDatabase(FPasta->path() + u"/talvo.db"_s);
         FConexao->open(db::Connection::OpenMode::CreateUTF16);

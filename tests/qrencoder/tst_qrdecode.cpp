@@ -2,8 +2,7 @@
 
 #include "qrencoder/QRCodeEncoder.h"
 
-#include <zbar.h>
-using namespace zbar; // the C++ wrapper of zbar.h puts the C API into this namespace
+#include "LeitorZbar.h"
 
 #include <array>
 #include <random>
@@ -108,21 +107,10 @@ QList<Bytes> Decode(const T2DBooleanArray &elements) {
                              static_cast<std::size_t>(x)] = 0;
                     }
 
-    zbar_image_scanner_t *scanner = zbar_image_scanner_create();
-    zbar_image_scanner_set_config(scanner, ZBAR_NONE, ZBAR_CFG_ENABLE, 0);
-    zbar_image_scanner_set_config(scanner, ZBAR_QRCODE, ZBAR_CFG_ENABLE, 1);
-    zbar_image_scanner_set_config(scanner, ZBAR_QRCODE, ZBAR_CFG_BINARY, 1);
-    zbar_image_t *image = zbar_image_create();
-    zbar_image_set_format(image, zbar_fourcc('Y', '8', '0', '0'));
-    zbar_image_set_size(image, static_cast<unsigned>(side), static_cast<unsigned>(side));
-    zbar_image_set_data(image, grey.data(), grey.size(), nullptr);
-    zbar_scan_image(scanner, image);
     QList<Bytes> found;
-    for (const zbar_symbol_t *symbol = zbar_image_first_symbol(image); symbol;
-         symbol = zbar_symbol_next(symbol))
-        found << Bytes(zbar_symbol_get_data(symbol), zbar_symbol_get_data_length(symbol));
-    zbar_image_destroy(image);
-    zbar_image_scanner_destroy(scanner);
+    const QImage picture(grey.data(), side, side, side, QImage::Format_Grayscale8);
+    for (const QByteArray &b : zbarDecodeBytes(picture))
+        found << b.toStdString();
     return found;
 }
 

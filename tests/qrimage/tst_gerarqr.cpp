@@ -13,12 +13,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
 
+#include "LeitorZbar.h"
+#include "PastaDeDados.h"
 #include "db/Connection.h"
 #include "db/DataSet.h"
 #include "gridutils/unFrmBuscarValor.h"
@@ -30,7 +31,6 @@
 #include "shell/unDtmPrincipal.h"
 #include "shell/unFrmMsg.h"
 #include "widgets/PictureBox.h"
-#include "zbarreader.h"
 
 #include <memory>
 
@@ -65,7 +65,7 @@ QString decodificar(const QImage &img) {
 class TstGerarQR : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> FPasta;
+    std::unique_ptr<PastaDeDados> FPasta;
     std::unique_ptr<ScriptedMessages> FMsgs;
     std::unique_ptr<TdtmPrincipal> FDtm;
 
@@ -113,9 +113,8 @@ private slots:
     void initTestCase() { QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil)); }
 
     void init() {
-        FPasta = std::make_unique<QTemporaryDir>();
+        FPasta = std::make_unique<PastaDeDados>();
         QVERIFY(FPasta->isValid());
-        qputenv("TALVO_DATA_DIR", FPasta->path().toUtf8());
         FMsgs = std::make_unique<ScriptedMessages>();
         TfrmGerarQR::escolherArquivoImagem = [](QWidget *, const QString &, const QString &,
                                                 const QString &) { return QString(); };

@@ -3,11 +3,11 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "LeitorZbar.h"
 #include "pix/classPayload.h"
 #include "qrimage/classImageEdit.h"
 #include "qrimage/classQRCode.h"
 #include "widgets/PictureBox.h"
-#include "zbarreader.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "LeitorZbar.h"
 #include "pix/classPayload.h"
 #include "qrencoder/QRCodeEncoder.h"
 #include "qrimage/classQRCode.h"
 #include "widgets/PictureBox.h"
-#include "zbarreader.h"
 
 namespace {
 

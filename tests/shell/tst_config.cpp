@@ -1,3 +1,4 @@
+#include "PastaDeDados.h"
 #include "shell/classConfig.h"
 #include "shell/classIdiomaCaptions.h"
 
@@ -57,7 +58,7 @@ struct Janela {
 
 class TstConfig : public QObject {
     Q_OBJECT
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<PastaDeDados> m_dir;
     QString pasta() const { return m_dir->path() + u'/'; }
     void gravar(const QString &nome, const QByteArray &conteudo) {
         QFile f(pasta() + nome);
@@ -78,10 +79,7 @@ class TstConfig : public QObject {
     }
 
 private slots:
-    void init() {
-        m_dir = std::make_unique<QTemporaryDir>();
-        qputenv("TALVO_DATA_DIR", m_dir->path().toUtf8());
-    }
+    void init() { m_dir = std::make_unique<PastaDeDados>(); }
     void cleanup() { TIdiomaCaptions::setAtivo(nullptr); }
 
     void idaEVoltaComAcentoEOrdem();

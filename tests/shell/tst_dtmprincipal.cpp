@@ -1,4 +1,5 @@
 // The data module: creating and opening talvo.db, the standing data sets, the start-up timer.
+#include "PastaDeDados.h"
 #include "shell/unDtmPrincipal.h"
 
 #include <QAbstractItemModelTester>
@@ -6,7 +7,6 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 
@@ -28,9 +28,7 @@ const QString kCreateFaturas =
 
 // Every case gets its own data folder.
 struct DataFolder {
-    QTemporaryDir dir;
-    DataFolder() { qputenv("TALVO_DATA_DIR", dir.path().toUtf8()); }
-    ~DataFolder() { qunsetenv("TALVO_DATA_DIR"); }
+    PastaDeDados dir;
     QString db() const { return dir.filePath(u"talvo.db"_s); }
 };
 

@@ -1,3 +1,4 @@
+#include "PastaDeDados.h"
 #include "shell/unFrmMsg.h"
 
 #include <QApplication>
@@ -5,7 +6,6 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStringEncoder>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
@@ -17,7 +17,7 @@ using namespace Qt::StringLiterals;
 
 class TstMsg : public QObject {
     Q_OBJECT
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<PastaDeDados> m_dir;
     QString tipFile() const { return m_dir->path() + u"/tipfile.txt"_s; }
     void gravarTips(const QByteArray &conteudo) {
         QFile f(tipFile());
@@ -31,8 +31,7 @@ class TstMsg : public QObject {
 
 private slots:
     void init() {
-        m_dir = std::make_unique<QTemporaryDir>();
-        qputenv("TALVO_DATA_DIR", m_dir->path().toUtf8());
+        m_dir = std::make_unique<PastaDeDados>();
         QVERIFY(messagePresenter() == nullptr);
     }
 
