@@ -116,7 +116,7 @@ void TstSemPerdas::mortoAQualquerMomentoNadaConfirmadoSePerde() {
             QThread::msleep(sorte.bounded(0u, 100u));
         } else {
             QVERIFY(filho.waitForReadyRead(30000));
-            QThread::msleep(sorte.bounded(0u, 60u));
+            QThread::msleep(sorte.bounded(0u, 250u));
         }
         filho.kill(); // SIGKILL on Unix: no handler, no flush, no clean close
         QVERIFY(filho.waitForFinished());
