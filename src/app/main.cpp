@@ -5,10 +5,12 @@
 #include "app/TalvoApplication.h"
 #include "app/unFrmPrincipal.h"
 #include "app/unFrmSplash.h"
+#include "shell/Localidade.h"
 #include "shell/unDtmPrincipal.h"
 
 int main(int argc, char *argv[]) {
     TalvoApplication app(argc, argv);
+    definirLocalidadeBrasileira();
     // The run ends with the main window, even while the splash is still on screen.
     app.setQuitOnLastWindowClosed(false);
 

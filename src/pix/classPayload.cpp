@@ -308,9 +308,13 @@ QString TPayload::GerarCodigoUnico(const QDateTime &agora) {
     if (!agora.isValid())
         return QString();
     const QDateTime local = agora.toLocalTime();
-    const qint64 ms = QDate(2021, 1, 1).daysTo(local.date()) * qint64(86'400'000) +
-                      local.time().msecsSinceStartOfDay();
-    quint64 segundos = quint64(ms < 0 ? -ms : ms) / 1000;
+    // Whole seconds: in milliseconds the far dates Qt holds do not fit in 64 bits.
+    const qint64 dias = QDate(2021, 1, 1).daysTo(local.date());
+    const int msDoDia = local.time().msecsSinceStartOfDay();
+    const qint64 s = dias * 86'400 + msDoDia / 1000;
+    // Before the start the distance counts whole seconds back from it, so a fraction of a
+    // second past a whole one is one second fewer.
+    quint64 segundos = dias >= 0 ? quint64(s) : quint64(-s) - (msDoDia % 1000 != 0 ? 1 : 0);
 
     static constexpr char16_t digitos[] = u"0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
     QString r;

@@ -49,9 +49,10 @@ void TQRCodeSymbol::Regenerate() {
 }
 
 bool TQRCodeSymbol::IsBlack(int Row, int Column) const {
-    const int r = Row - FQuietZone;
-    const int c = Column - FQuietZone;
-    const int n = static_cast<int>(FElements.size());
+    // In a wider type: any int is a valid question, and the answer outside is "light".
+    const long long r = static_cast<long long>(Row) - FQuietZone;
+    const long long c = static_cast<long long>(Column) - FQuietZone;
+    const auto n = static_cast<long long>(FElements.size());
     if (r < 0 || c < 0 || r >= n || c >= n)
         return false;
     return FElements[static_cast<std::size_t>(c)][static_cast<std::size_t>(r)];

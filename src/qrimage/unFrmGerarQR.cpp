@@ -14,10 +14,10 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
-#include <cmath>
-
 #include "db/DataSet.h"
 #include "gridutils/unFrmBuscarValor.h"
+#include "pix/ValorDigitado.h"
+#include "pix/VerificarPayload.h"
 #include "pix/classPayload.h"
 #include "qrimage/classImageEdit.h"
 #include "qrimage/classQRCode.h"
@@ -39,16 +39,6 @@ QString removerTodos(QString texto, const QStringList &trechos) {
     for (const QString &t : trechos)
         texto.remove(t);
     return texto;
-}
-
-// An amount as the user types it: the locale's decimal separator, no thousands marks.
-bool ehNumeroDoUsuario(const QString &texto) {
-    QLocale local;
-    local.setNumberOptions(QLocale::RejectGroupSeparator);
-    bool ok = false;
-    const double v = local.toDouble(texto.trimmed(), &ok);
-    // "inf" and "nan" are read by the locale but are no amount anyone can pay.
-    return ok && std::isfinite(v);
 }
 
 QString escolherArquivoPorDialogo(QWidget *parent, const QString &titulo, const QString &filtro,
@@ -150,7 +140,7 @@ void TfrmGerarQR::selecionarTipo(const QString &tipo) {
     cmbTipo->setCurrentIndex(tipo.isEmpty() ? -1 : cmbTipo->findText(tipo, Qt::MatchExactly));
 }
 
-void TfrmGerarQR::normalizarCampos() {
+TfrmGerarQR::Campos TfrmGerarQR::normalizarCampos() const {
     // The key is cleaned for the type the user chose, not for what detection would say.
     const QString tipo = cmbTipo->currentText();
     QString chave = edtChavePix->text();
@@ -167,16 +157,18 @@ void TfrmGerarQR::normalizarCampos() {
     } else if (tipo == u"ALEATORIA") {
         chave = TPayload::minusculasAscii(chave.trimmed());
     }
-    edtChavePix->setText(chave);
 
     static const QRegularExpression naoAlfanumerico(QStringLiteral("[^a-zA-Z0-9]"));
     QString identificador = edtIdentificador->text();
     identificador.remove(u' ');
     identificador.remove(naoAlfanumerico);
-    edtIdentificador->setText(identificador);
+    // The payload carries at most 25 characters; the box shows what the bank statement will.
+    identificador.truncate(25);
 
-    if (edtValor->text().isEmpty() || !ehNumeroDoUsuario(edtValor->text()))
-        edtValor->setText(QStringLiteral("0"));
+    QString valor = ValorDigitado(edtValor->text());
+    if (valor.isEmpty())
+        valor = QStringLiteral("0");
+    return {chave, valor, identificador};
 }
 
 bool TfrmGerarQR::validarCampos() {
@@ -189,12 +181,19 @@ bool TfrmGerarQR::validarCampos() {
     return true;
 }
 
-void TfrmGerarQR::gerarQRCode() {
-    normalizarCampos();
+bool TfrmGerarQR::gerarQRCode() {
+    const Campos campos = normalizarCampos();
     TPayload gerador;
-    const QString codigo =
-        gerador.GerarPayload(edtChavePix->text(), edtNome->text(), edtCidade->text(),
-                             edtValor->text(), edtIdentificador->text());
+    const QString codigo = gerador.GerarPayload(campos.chave, edtNome->text(), edtCidade->text(),
+                                                campos.valor, campos.identificador);
+    const QString recusa = VerificarPayload(campos.chave, campos.valor, codigo);
+    if (!recusa.isEmpty()) {
+        mostrarErro(recusa);
+        return false;
+    }
+    edtChavePix->setText(campos.chave);
+    edtIdentificador->setText(campos.identificador);
+    edtValor->setText(campos.valor);
     mmoPayload->setPlainText(codigo);
 
     TQRCode qr;
@@ -205,12 +204,14 @@ void TfrmGerarQR::gerarQRCode() {
     if (ckbNomeMostrar->isChecked())
         TImageEdit::adicionarTexto(imgQR, edtNome->text(), false, 16, QStringLiteral("Arial"), 0,
                                    20, Qt::black);
+    return true;
 }
 
 void TfrmGerarQR::gerarViaDados(double valor, const QString &chave, const QString &tipo,
                                 const QString &identificador, const QString &nome,
                                 const QString &cidade) {
-    QLocale local;
+    // Written as the amount field reads it back.
+    QLocale local(QLocale::Portuguese, QLocale::Brazil);
     local.setNumberOptions(QLocale::OmitGroupSeparator);
     edtValor->setText(local.toString(valor, 'g', 15));
     edtChavePix->setText(chave);
@@ -304,8 +305,7 @@ void TfrmGerarQR::gerarPeloBotao() {
         cmbTipo->setFocus();
         return;
     }
-    if (validarCampos()) {
-        gerarQRCode();
+    if (validarCampos() && gerarQRCode()) {
         if (TMemoLog *l = log())
             l->LogAdd(lcSucesso,
                       QStringLiteral("QR Pix Gerado para a chave ") + edtChavePix->text(), true);

@@ -38,8 +38,10 @@ public:
     // Where the success lines go; when null, the shared activity log (shell/Servicos.h).
     TMemoLog *gLogDestino = nullptr;
 
-    // Normalises the fields and generates; no checks, no messages.
-    void gerarQRCode();
+    // Normalises the fields and generates. A payload banks would refuse (see
+    // VerificarPayload) is not generated: the reason is shown, the fields stay as they were
+    // and the result is false.
+    bool gerarQRCode();
     void gerarViaDados(double valor, const QString &chave, const QString &tipo,
                        const QString &identificador, const QString &nome, const QString &cidade);
     // Reads an invoice and its key; an id without such an invoice changes nothing.
@@ -95,9 +97,13 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    struct Campos {
+        QString chave, valor, identificador;
+    };
     void escolherChave();
     void gerarPeloBotao();
-    void normalizarCampos();
+    // The fields as they go into the payload; the window is not changed.
+    Campos normalizarCampos() const;
     bool validarCampos();
     void selecionarTipo(const QString &tipo);
     TPayload &payload();

@@ -158,7 +158,8 @@ void TFormConfig::LoadConfig(const QString &FileName, QWidget *AForm) {
     nlohmann::ordered_json lido;
     try {
         lido = nlohmann::ordered_json::parse(texto.toStdString());
-    } catch (const nlohmann::json::parse_error &) {
+    } catch (const nlohmann::json::exception &) {
+        // Not only syntax: a number too large for a double is refused as well (out_of_range).
         erroTraduzido(u"Erro ao carregar o arquivo de configuração. O JSON é inválido."_s);
     }
     if (!lido.is_object())

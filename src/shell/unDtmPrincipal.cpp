@@ -94,6 +94,15 @@ void TdtmPrincipal::abrirBD() {
     fdConnection->open(db::Connection::OpenMode::CreateUTF16);
 
     try {
+        // A rollback journal in its own file, and every commit on disk before it returns: a row
+        // the user saw saved survives the program being killed (or the power failing) right
+        // after, and a transaction cut in half is rolled back when the file is next opened.
+        // Set here rather than left to the library's build defaults, which differ between
+        // builds. Not WAL: the data folder may be the program's own folder on a network share,
+        // where WAL's shared memory does not work, and with a rollback journal talvo.db alone
+        // is always the whole database, as users copy it.
+        fdConnection->exec(
+            QStringLiteral("PRAGMA journal_mode = DELETE; PRAGMA synchronous = FULL"));
         qryGeral->setSql(kCreateChaves);
         qryGeral->execSql();
         qryGeral->setSql(kCreateFaturas);

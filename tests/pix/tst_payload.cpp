@@ -11,7 +11,11 @@ class TestPayload : public QObject {
     TPayload payload;
 
 private slots:
-    void initTestCase() { QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil)); }
+    void initTestCase() {
+        QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+        // The identifiers count local wall-clock time; the expected ones are in UTC.
+        qputenv("TZ", "UTC");
+    }
     void cleanup() { QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil)); }
 
     void formatarTamanho_data();
@@ -155,6 +159,11 @@ void TestPayload::gerarCodigoUnico_data() {
         << QDateTime(QDate(2021, 1, 1), QTime(0, 0, 1, 999)) << u"1"_s;
     QTest::newRow("antes do inicio") << em(2020, 12, 31, 23, 59, 59) << u"1"_s;
     QTest::newRow("data invalida") << QDateTime() << QString();
+    // About 106.75 billion days before the start: in milliseconds the distance leaves 64 bits.
+    QTest::newRow("data mais antiga que o Qt guarda")
+        << QDateTime::fromMSecsSinceEpoch(-9223371761976868864, Qt::UTC) << u"2ITEV8CWQW4"_s;
+    QTest::newRow("fracao antes do inicio")
+        << QDateTime(QDate(2020, 12, 31), QTime(23, 59, 58, 1)) << u"1"_s;
 }
 
 void TestPayload::gerarCodigoUnico() {

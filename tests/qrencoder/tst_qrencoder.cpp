@@ -6,6 +6,7 @@
 #include "qrencoder/QRMaskPenalty.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <random>
 
@@ -114,6 +115,8 @@ private slots:
     void symbolDefaults();
     void symbolAbc();
     void symbolSettings();
+    void symbolFarOutsideIsLight_data();
+    void symbolFarOutsideIsLight();
     void symbolTooLong();
 };
 
@@ -857,6 +860,33 @@ void TestQREncoder::symbolAbc() {
             QCOMPARE(
                 symbol.IsBlack(row + 2, column + 2),
                 bool(elements[static_cast<std::size_t>(column)][static_cast<std::size_t>(row)]));
+}
+
+// Coordinates far outside the symbol, where subtracting the border would leave int.
+void TestQREncoder::symbolFarOutsideIsLight_data() {
+    QTest::addColumn<int>("quietZone");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    for (const int zone : {0, 4, 100}) {
+        QTest::addRow("zone %d, INT_MIN row", zone) << zone << INT_MIN << 0;
+        QTest::addRow("zone %d, INT_MIN column", zone) << zone << 0 << INT_MIN;
+        QTest::addRow("zone %d, INT_MIN both", zone) << zone << INT_MIN << INT_MIN;
+        QTest::addRow("zone %d, INT_MAX row", zone) << zone << INT_MAX << 0;
+        QTest::addRow("zone %d, INT_MAX column", zone) << zone << zone << INT_MAX;
+    }
+}
+
+void TestQREncoder::symbolFarOutsideIsLight() {
+    QFETCH(int, quietZone);
+    QFETCH(int, row);
+    QFETCH(int, column);
+    TQRCodeSymbol symbol;
+    symbol.SetData(u"abc");
+    symbol.SetQuietZone(quietZone);
+    QCOMPARE(symbol.QuietZone(), quietZone);
+    QVERIFY(!symbol.IsBlack(row, column));
+    // The top-left finder corner is still dark: the symbol itself reads as before.
+    QVERIFY(symbol.IsBlack(quietZone, quietZone));
 }
 
 void TestQREncoder::symbolSettings() {

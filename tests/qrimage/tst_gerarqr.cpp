@@ -195,9 +195,6 @@ private slots:
         QTest::newRow("email em minusculas, sem aparar")
             << u"EMAIL"_s << u" Fulano.SILVA@Exemplo.COM "_s << u"A1"_s << u"1"_s
             << u" fulano.silva@exemplo.com "_s << u"A1"_s << u"1"_s;
-        QTest::newRow("email so muda letras ASCII")
-            << u"EMAIL"_s << u"JOÃO@X.COM"_s << u"A1"_s << u"1"_s << u"joÃo@x.com"_s << u"A1"_s
-            << u"1"_s;
         QTest::newRow("cpf com pontuacao") << u"CPF"_s << u"529.982.247-25"_s << u"A1"_s << u"1"_s
                                            << u"52998224725"_s << u"A1"_s << u"1"_s;
         QTest::newRow("cnpj com pontuacao") << u"CNPJ"_s << u"11.222.333/0001-81"_s << u"A1"_s
@@ -217,14 +214,21 @@ private slots:
         QTest::newRow("identificador so de pontuacao fica vazio")
             << u"CPF"_s << u"52998224725"_s << u"#/-."_s << u"1"_s << u"52998224725"_s << QString()
             << u"1"_s;
-        QTest::newRow("valor com milhar nao e numero")
+        QTest::newRow("identificador cortado no que o payload leva")
+            << u"CPF"_s << u"52998224725"_s << u"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"_s << u"1"_s
+            << u"52998224725"_s << u"ABCDEFGHIJKLMNOPQRSTUVWXY"_s << u"1"_s;
+        QTest::newRow("valor com milhar e decimal")
             << u"CPF"_s << u"52998224725"_s << u"A1"_s << u"1.234,56"_s << u"52998224725"_s
-            << u"A1"_s << u"0"_s;
-        QTest::newRow("valor com ponto decimal nao e numero")
+            << u"A1"_s << u"1.234,56"_s;
+        QTest::newRow("valor so com milhar")
+            << u"CPF"_s << u"52998224725"_s << u"A1"_s << u"1.234"_s << u"52998224725"_s << u"A1"_s
+            << u"1.234"_s;
+        QTest::newRow("valor com ponto decimal vira virgula")
             << u"CPF"_s << u"52998224725"_s << u"A1"_s << u"12.50"_s << u"52998224725"_s << u"A1"_s
+            << u"12,50"_s;
+        QTest::newRow("valor com ponto e um decimal nao e numero")
+            << u"CPF"_s << u"52998224725"_s << u"A1"_s << u"12.5"_s << u"52998224725"_s << u"A1"_s
             << u"0"_s;
-        QTest::newRow("valor negativo passa") << u"CPF"_s << u"52998224725"_s << u"A1"_s << u"-5"_s
-                                              << u"52998224725"_s << u"A1"_s << u"-5"_s;
         QTest::newRow("valor vazio vira 0") << u"CPF"_s << u"52998224725"_s << u"A1"_s << QString()
                                             << u"52998224725"_s << u"A1"_s << u"0"_s;
         QTest::newRow("valor com brancos em volta")
@@ -263,7 +267,9 @@ private slots:
         QTest::addColumn<QString>("valor");
         QTest::addColumn<QString>("objeto54");
         QTest::newRow("12,5") << u"12,5"_s << u"540512.50"_s;
-        QTest::newRow("-5") << u"-5"_s << u"5405-5.00"_s;
+        QTest::newRow("12.50") << u"12.50"_s << u"540512.50"_s;
+        QTest::newRow("1.234") << u"1.234"_s << u"54071234.00"_s;
+        QTest::newRow("1.234,56") << u"1.234,56"_s << u"54071234.56"_s;
     }
 
     void valorNoPayload() {
@@ -386,13 +392,73 @@ private slots:
         QCOMPARE(decodificar(img), w->mmoPayload->toPlainText());
     }
 
-    void chaveGrandeDemaisNaoQuebra() {
+    // What banks refuse is reported and not generated; the fields stay as the user typed them.
+    void recusaOQueOsBancosRecusam_data() {
+        QTest::addColumn<QString>("tipo");
+        QTest::addColumn<QString>("chave");
+        QTest::addColumn<QString>("valor");
+        QTest::addColumn<QString>("motivo"); // a word of the message
+
+        QTest::newRow("valor negativo")
+            << u"TELEFONE"_s << u"(11) 98765-4321"_s << u"-5"_s << u"negativo"_s;
+        QTest::newRow("valor de 120 digitos")
+            << u"TELEFONE"_s << u"(11) 98765-4321"_s << QString(120, u'9') << u"grande demais"_s;
+        QTest::newRow("valor de 14 caracteres no payload")
+            << u"TELEFONE"_s << u"(11) 98765-4321"_s << u"10.000.000.000"_s << u"grande demais"_s;
+        QTest::newRow("chave com acento")
+            << u"EMAIL"_s << u"JOÃO@X.COM"_s << u"1"_s << u"caracteres"_s;
+        QTest::newRow("chave com quebra de linha")
+            << u"EMAIL"_s << u"Ana@X.com\n"_s << u"1"_s << u"caracteres"_s;
+        QTest::newRow("chave de 78")
+            << u"EMAIL"_s << QString(78, u'K') << u"1"_s << u"longa demais"_s;
+        QTest::newRow("chave de 3000")
+            << u"EMAIL"_s << QString(3000, u'K') << u"1"_s << u"longa demais"_s;
+    }
+
+    void recusaOQueOsBancosRecusam() {
+        QFETCH(QString, tipo);
+        QFETCH(QString, chave);
+        QFETCH(QString, valor);
+        QFETCH(QString, motivo);
+
         QScopedPointer<TfrmGerarQR> w(novaJanela());
-        preencher(w.data(), QString(3000, u'a'), QString(), u"A1"_s);
-        w->gerarQRCode();
-        QVERIFY(w->mmoPayload->toPlainText().size() > 3000);
+        QTextEdit memo;
+        TMemoLog log;
+        log.gMemo = &memo;
+        w->gLogDestino = &log;
+        preencher(w.data(), chave, tipo, u"Ped 12/3"_s, valor);
+        // Clicked without moving the focus, so leaving the key field does not rewrite it.
+        w->mmoPayload->setPlainText(u"anterior"_s);
+
+        w->btnGerarClick();
+
+        QCOMPARE(FMsgs->requests().size(), 1);
+        QCOMPARE(FMsgs->requests().constFirst().kind, 2);
+        QVERIFY2(FMsgs->requests().constFirst().texto.contains(motivo),
+                 qPrintable(FMsgs->requests().constFirst().texto));
+        QCOMPARE(w->edtChavePix->text(), chave);
+        QCOMPARE(w->edtValor->text(), valor);
+        QCOMPARE(w->edtIdentificador->text(), u"Ped 12/3"_s);
+        QCOMPARE(w->mmoPayload->toPlainText(), u"anterior"_s);
+        QVERIFY(!w->imgQR->hasPicture());
+        QVERIFY(memo.toPlainText().isEmpty());
+
+        // Put right, the same window generates.
+        preencher(w.data(), u"(11) 98765-4321"_s, u"TELEFONE"_s, u"Ped 12/3"_s, u"1"_s);
+        w->btnGerarClick();
+        QCOMPARE(FMsgs->requests().size(), 1);
         QVERIFY(w->imgQR->hasPicture());
-        QVERIFY(zbarDecode(w->imgQR->picture()).isEmpty());
+        QVERIFY(!memo.toPlainText().isEmpty());
+    }
+
+    // An invoice whose amount banks refuse opens the window with the reason, not a code.
+    void recusaViaDados() {
+        QScopedPointer<TfrmGerarQR> w(novaJanela());
+        w->gerarViaDados(-5, u"52998224725"_s, u"CPF"_s, u"FAT1"_s, u"Loja X"_s, u"Recife"_s);
+        QCOMPARE(FMsgs->requests().size(), 1);
+        QVERIFY(FMsgs->requests().constFirst().texto.contains(u"negativo"_s));
+        QVERIFY(w->mmoPayload->toPlainText().isEmpty());
+        QVERIFY(!w->imgQR->hasPicture());
     }
 
     void sairDaChave_data() {

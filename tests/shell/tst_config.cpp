@@ -164,6 +164,9 @@ void TstConfig::arquivoInvalido_data() {
     QTest::newRow("não é JSON") << QByteArray("{edtNome: x") << invalido;
     QTest::newRow("vazio") << QByteArray("") << invalido;
     QTest::newRow("só BOM") << QByteArray("\xEF\xBB\xBF") << invalido;
+    // Valid syntax, but a number no double holds: the library refuses it as out of range.
+    QTest::newRow("número grande demais") << QByteArray("1e400") << invalido;
+    QTest::newRow("membro grande demais") << QByteArray("{\"edtValor\":1e400}") << invalido;
 }
 
 void TstConfig::arquivoInvalido() {
