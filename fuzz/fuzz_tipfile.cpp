@@ -1,0 +1,84 @@
+// The tip store reader (tipfile.txt): any bytes as the file.
+//
+// Input: the file. Each of the program's tip identifiers is looked up, then one is silenced or
+// shown again: the store must then answer accordingly and keep every other line as it read it.
+
+#include "FuzzInput.h"
+
+#include "shell/unFrmMsg.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QTemporaryDir *pasta = nullptr;
+TfrmMsg *frm = nullptr; // the window whose check box stores the choice
+
+// The lines of the store as the program reads them.
+QStringList linhas(const QByteArray &dados) {
+    QString texto = QString::fromUtf8(dados);
+    if (texto.startsWith(QChar(0xFEFF)))
+        texto.remove(0, 1);
+    QStringList l = texto.split(u'\n');
+    for (QString &s : l)
+        if (s.endsWith(u'\r'))
+            s.chop(1);
+    if (!l.isEmpty() && l.last().isEmpty())
+        l.removeLast();
+    return l;
+}
+
+bool ehDoTip(const QString &linha, const QString &id) {
+    const qsizetype eq = linha.indexOf(u'=');
+    return eq >= 0 && QStringView(linha).left(eq).compare(id, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication app(*argc, *argv);
+    pasta = new QTemporaryDir;
+    qputenv("TALVO_DATA_DIR", pasta->path().toUtf8());
+    frm = new TfrmMsg;
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    const QByteArray dados(reinterpret_cast<const char *>(data), qsizetype(size));
+    const QString caminho = TfrmMsg::tipFilePath();
+    {
+        QFile f(caminho);
+        fuzz::require(f.open(QIODevice::WriteOnly | QIODevice::Truncate), "cannot write input");
+        f.write(dados);
+    }
+    static const QStringList ids = {u"dicaFaturas"_s, u"DicaQR"_s, u"x"_s, u"ä"_s};
+    for (const QString &id : ids)
+        TfrmMsg::tipSilenciada(id);
+
+    const QString id = ids[size % ids.size()];
+    const bool naoexibir = size % 2;
+    const QStringList antes = linhas(dados);
+    frm->updateTip(id, naoexibir);
+    fuzz::require(TfrmMsg::tipSilenciada(id) == !naoexibir, "tip state not as just stored");
+
+    QFile f(caminho);
+    fuzz::require(f.open(QIODevice::ReadOnly), "store vanished");
+    const QStringList depois = linhas(f.readAll());
+    qsizetype primeiro = -1;
+    for (qsizetype i = 0; i < antes.size() && primeiro < 0; ++i)
+        if (ehDoTip(antes[i], id))
+            primeiro = i;
+    fuzz::require(depois.size() == antes.size() + (primeiro < 0 ? 1 : 0),
+                  "the store gained or lost lines");
+    for (qsizetype i = 0; i < antes.size(); ++i)
+        if (i != primeiro)
+            fuzz::require(depois[i] == antes[i], "a line of another tip changed", antes[i]);
+    return 0;
+}
