@@ -21,6 +21,38 @@ struct Literal {
     QString text; // the value, quotes undoubled
 };
 
+// Reads the literal at i ('…' with doubled quotes); the position after it, or -1 if left open.
+inline qsizetype lerLiteral(const QString &expr, qsizetype i, QString &valor) {
+    const qsizetype n = expr.size();
+    for (qsizetype j = i + 1; j < n; ++j) {
+        if (expr.at(j) != u'\'') {
+            valor += expr.at(j);
+        } else if (j + 1 < n && expr.at(j + 1) == u'\'') {
+            valor += u'\'';
+            ++j;
+        } else {
+            return j + 1;
+        }
+    }
+    return -1;
+}
+
+// A text with NULs, written as ('…' || char(0) || '…'): the position after it, or -1.
+inline qsizetype lerLiteralComNul(const QString &expr, qsizetype i, QString &valor) {
+    static const QString nul = QStringLiteral(" || char(0) || ");
+    if (QStringView(expr).mid(i, 2) != u"('")
+        return -1;
+    qsizetype j = lerLiteral(expr, i + 1, valor);
+    while (j >= 0 && QStringView(expr).mid(j, nul.size()) == nul) {
+        valor += QChar(0);
+        j += nul.size();
+        if (j >= expr.size() || expr.at(j) != u'\'')
+            return -1;
+        j = lerLiteral(expr, j, valor);
+    }
+    return j >= 0 && j < expr.size() && expr.at(j) == u')' ? j + 1 : -1;
+}
+
 // The expression with every string literal emptied to '' and every number written as N;
 // literals are returned in order. False when a literal is left open.
 inline bool esqueleto(const QString &expr, QString &out, QList<Literal> &literais) {
@@ -30,31 +62,28 @@ inline bool esqueleto(const QString &expr, QString &out, QList<Literal> &literai
     const qsizetype n = expr.size();
     while (i < n) {
         const QChar c = expr.at(i);
-        if (c == u'\'' || c == u'"') {
-            QString valor;
-            qsizetype j = i + 1;
-            bool fechado = false;
-            while (j < n) {
-                if (expr.at(j) == c) {
-                    if (j + 1 < n && expr.at(j + 1) == c) {
-                        valor += c;
-                        j += 2;
-                        continue;
-                    }
-                    fechado = true;
-                    break;
-                }
-                valor += expr.at(j++);
-            }
-            if (!fechado)
+        QString valor;
+        qsizetype fim = -1;
+        if (c == u'(' && (fim = lerLiteralComNul(expr, i, valor)) >= 0) {
+            out += u"''";
+            literais.append({valor});
+            i = fim;
+        } else if (c == u'\'') {
+            fim = lerLiteral(expr, i, valor);
+            if (fim < 0)
                 return false;
-            if (c == u'\'') {
-                out += u"''";
-                literais.append({valor});
-            } else {
-                out += expr.mid(i, j + 1 - i); // identifiers are the data set's own names
-            }
-            i = j + 1;
+            out += u"''";
+            literais.append({valor});
+            i = fim;
+        } else if (c == u'"') {
+            // Identifiers are the data set's own names, kept as written.
+            fim = expr.indexOf(u'"', i + 1);
+            while (fim >= 0 && fim + 1 < n && expr.at(fim + 1) == u'"')
+                fim = expr.indexOf(u'"', fim + 2);
+            if (fim < 0)
+                return false;
+            out += expr.mid(i, fim + 1 - i);
+            i = fim + 1;
         } else if (c.isDigit() || (c == u'-' && i + 1 < n && expr.at(i + 1).isDigit())) {
             qsizetype j = i + 1;
             while (j < n && (expr.at(j).isLetterOrNumber() || expr.at(j) == u'.' ||

@@ -2,13 +2,13 @@
 
 // Shared helpers of the fuzz targets: how raw input bytes become the texts the program sees.
 
+#include "FuzzCheck.h"
+
 #include <QList>
 #include <QString>
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 
 namespace fuzz {
 
@@ -40,15 +40,13 @@ inline QList<QString> fields(const QString &text, int n) {
     return out;
 }
 
-// A broken property is a finding like a crash: libFuzzer keeps the input that caused it.
-[[noreturn]] inline void fail(const char *what, const QString &detail = QString()) {
-    std::fprintf(stderr, "fuzz property violated: %s\n%s\n", what, qUtf8Printable(detail));
-    std::abort();
+[[noreturn]] inline void fail(const char *what, const QString &detail) {
+    fail(what, detail.toStdString());
 }
 
-inline void require(bool ok, const char *what, const QString &detail = QString()) {
+inline void require(bool ok, const char *what, const QString &detail) {
     if (!ok)
-        fail(what, detail);
+        fail(what, detail.toStdString());
 }
 
 } // namespace fuzz

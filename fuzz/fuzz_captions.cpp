@@ -19,7 +19,8 @@ QTemporaryDir *pasta = nullptr;
 }
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
-    static QCoreApplication app(*argc, *argv);
+    // Never destroyed: the targets run until the process ends, and so must the application.
+    new QCoreApplication(*argc, *argv);
     pasta = new QTemporaryDir;
     QDir(pasta->path()).mkpath(u"lang/pt-br"_s);
     return 0;

@@ -146,7 +146,8 @@ void verificarLike(const QString &texto) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
-    static QCoreApplication app(*argc, *argv);
+    // Never destroyed: the targets run until the process ends, and so must the application.
+    new QCoreApplication(*argc, *argv);
     // Numbers and dates in the search are read in the user's format.
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     abrirDados();

@@ -121,7 +121,8 @@ void checkCodigoUnico(const std::uint8_t *data, std::size_t size) {
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
     // FormatMoeda reads the user's locale; fix it so that findings reproduce anywhere.
-    static QCoreApplication app(*argc, *argv);
+    // Never destroyed: the targets run until the process ends, and so must the application.
+    new QCoreApplication(*argc, *argv);
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     return 0;
 }

@@ -9,7 +9,7 @@
 //   2  TQRCodeSymbol: text, option, quiet zone and cells asked for at any coordinates.
 //   3  Reed-Solomon: the shift-register encoder against polynomial division.
 
-#include "FuzzInput.h"
+#include "FuzzCheck.h"
 
 #include "qrencoder/QRCodeEncoder.h"
 #include "qrencoder/QREncoder.h"

@@ -43,7 +43,8 @@ bool ehDoTip(const QString &linha, const QString &id) {
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(*argc, *argv);
+    // Never destroyed: the targets run until the process ends, and so must the application.
+    new QApplication(*argc, *argv);
     pasta = new QTemporaryDir;
     qputenv("TALVO_DATA_DIR", pasta->path().toUtf8());
     frm = new TfrmMsg;

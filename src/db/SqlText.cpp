@@ -7,7 +7,12 @@ namespace db {
 QString quoteLiteral(const QString &text) {
     QString out = text;
     out.replace(u'\'', QStringLiteral("''"));
-    return u'\'' + out + u'\'';
+    if (!out.contains(QChar(0)))
+        return u'\'' + out + u'\'';
+    // SQLite reads a statement's text only up to the first U+0000, so a NUL cannot stand inside
+    // a literal: it is spliced in with char(0), and the parentheses keep the pieces one operand.
+    out.replace(QChar(0), QStringLiteral("' || char(0) || '"));
+    return QStringLiteral("('") + out + QStringLiteral("')");
 }
 
 QString quoteIdentifier(const QString &name) {

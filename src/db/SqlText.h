@@ -8,7 +8,8 @@
 
 namespace db {
 
-// 'text' with every single quote doubled.
+// 'text' with every single quote doubled. A text holding U+0000 becomes the parenthesised
+// concatenation of its pieces and char(0), which SQLite reads as the same value.
 QString quoteLiteral(const QString &text);
 
 // "name" with every double quote doubled (for identifiers taken from field lists).

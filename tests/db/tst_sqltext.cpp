@@ -79,8 +79,9 @@ void TestSqlText::likeConditionIsLiteral_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QStringList>("matches");
     QTest::addColumn<QString>("expected");
-    const QStringList names{u"O'Brien"_s, u"D'Ávila"_s, u"50% off"_s,   u"500 off"_s, u"a_b"_s,
-                            u"axb"_s,     u"c:\\dir"_s, u"Joana Ana"_s, u"Mariana"_s};
+    const QStringList names{u"O'Brien"_s, u"D'Ávila"_s, u"50% off"_s, u"500 off"_s,
+                            u"a_b"_s,     u"axb"_s,     u"c:\\dir"_s, u"Joana Ana"_s,
+                            u"Mariana"_s, u"x\0'b\0"_s, u"x\0'bx"_s};
     QTest::newRow("quote") << u"o'b"_s << names << u"O'Brien"_s;
     QTest::newRow("accented quote") << u"d'ávila"_s << names << u"D'Ávila"_s;
     QTest::newRow("percent") << u"50%"_s << names << u"50% off"_s;
@@ -88,6 +89,9 @@ void TestSqlText::likeConditionIsLiteral_data() {
     QTest::newRow("backslash") << u"c:\\"_s << names << u"c:\\dir"_s;
     QTest::newRow("leading blank") << u" ana"_s << names << u"Joana Ana"_s;
     QTest::newRow("injection") << u"x' OR '1'='1"_s << names << QString();
+    // SQLite would stop reading the statement at a NUL inside a literal.
+    QTest::newRow("NUL") << u"\0'B\0"_s << names << u"x\0'b\0"_s;
+    QTest::newRow("NUL, quote and percent") << u"\0'%"_s << names << QString();
 }
 
 void TestSqlText::likeConditionIsLiteral() {
