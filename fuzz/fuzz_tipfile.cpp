@@ -78,8 +78,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             primeiro = i;
     fuzz::require(depois.size() == antes.size() + (primeiro < 0 ? 1 : 0),
                   "the store gained or lost lines");
+    // A carriage return that ends a line's own text cannot survive: the store reads CR LF as
+    // a line end, so such a line comes back without it whoever writes it.
+    auto semCR = [](QString s) {
+        while (s.endsWith(u'\r'))
+            s.chop(1);
+        return s;
+    };
     for (qsizetype i = 0; i < antes.size(); ++i)
         if (i != primeiro)
-            fuzz::require(depois[i] == antes[i], "a line of another tip changed", antes[i]);
+            fuzz::require(semCR(depois[i]) == semCR(antes[i]), "a line of another tip changed",
+                          antes[i]);
     return 0;
 }
