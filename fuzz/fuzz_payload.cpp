@@ -98,6 +98,17 @@ void checkKeyOperations(const TPayload &pix, const QString &s) {
     }
 }
 
+void checkMinusculas(const QString &s) {
+    const QString m = TPayload::minusculasAscii(s);
+    fuzz::require(m.size() == s.size(), "ASCII lower-casing changed the length", s);
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const char16_t c = s.at(i).unicode();
+        const bool maiuscula = c >= u'A' && c <= u'Z';
+        fuzz::require(m.at(i).unicode() == (maiuscula ? c + (u'a' - u'A') : c),
+                      "ASCII lower-casing touched something else than A-Z", s);
+    }
+}
+
 void checkAmount(const QString &s) {
     const QString m = TPayload::FormatMoeda(s);
     static const QRegularExpression forma(u"^-?[0-9]+\\.[0-9]{2}$"_s);
@@ -133,8 +144,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const TPayload pix;
 
     checkPayload(pix, f);
-    for (const QString &s : f)
+    for (const QString &s : f) {
         checkKeyOperations(pix, s);
+        checkMinusculas(s);
+    }
     checkAmount(f[3]);
     fuzz::require(TPayload::FormatarTamanho(text).toLongLong() == text.size(),
                   "FormatarTamanho is not the length");

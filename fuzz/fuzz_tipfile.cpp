@@ -5,6 +5,7 @@
 
 #include "FuzzInput.h"
 
+#include "shell/classTextoArquivo.h"
 #include "shell/unFrmMsg.h"
 
 #include <QApplication>
@@ -20,15 +21,16 @@ namespace {
 QTemporaryDir *pasta = nullptr;
 TfrmMsg *frm = nullptr; // the window whose check box stores the choice
 
-// The lines of the store as the program reads them.
+// The lines of the store as the program reads them: any encoding a byte-order mark names, else
+// UTF-8. The store writes UTF-8 back, so a line is compared in that form (a lone surrogate of a
+// UTF-16 file has none).
 QStringList linhas(const QByteArray &dados) {
-    QString texto = QString::fromUtf8(dados);
-    if (texto.startsWith(QChar(0xFEFF)))
-        texto.remove(0, 1);
-    QStringList l = texto.split(u'\n');
-    for (QString &s : l)
+    QStringList l = textoDoArquivo(dados).split(u'\n');
+    for (QString &s : l) {
         if (s.endsWith(u'\r'))
             s.chop(1);
+        s = QString::fromUtf8(s.toUtf8());
+    }
     if (!l.isEmpty() && l.last().isEmpty())
         l.removeLast();
     return l;
