@@ -184,12 +184,15 @@ void FilterEngine::compile(const QString &expression, const QList<FieldDef> &fie
     const QString sql =
         QStringLiteral("SELECT rowid FROM (SELECT rowid, ") + columns.join(QStringLiteral(", ")) +
         QStringLiteral(" FROM temp.r) WHERE (") + expression + QStringLiteral("\n)");
-    const void *tail = nullptr;
-    int rc = sqlite3_prepare16_v2(FDb, sql.utf16(), int(sql.size() * 2), &FStmt, &tail);
+    // Prepared from UTF-8 of our own making: SQLite's own conversion of UTF-16 replaces a lone
+    // surrogate, and the end of the statement it reports then no longer lines up with our text.
+    const QByteArray utf8 = sql.toUtf8();
+    const char *tail = nullptr;
+    int rc = sqlite3_prepare_v2(FDb, utf8.constData(), int(utf8.size()), &FStmt, &tail);
     if (rc == SQLITE_OK && tail) {
         // Anything after the statement means the expression closed it early.
-        const auto *end = reinterpret_cast<const char16_t *>(sql.utf16()) + sql.size();
-        if (!QStringView(static_cast<const char16_t *>(tail), end).trimmed().isEmpty())
+        const qsizetype resto = utf8.constData() + utf8.size() - tail;
+        if (!QByteArray(tail, resto).trimmed().isEmpty())
             rc = SQLITE_ERROR;
     }
     if (rc != SQLITE_OK) {

@@ -125,6 +125,8 @@ void TestDBGridUtils::filtrarDados_data() {
     QTest::newRow("date") << u"10/01/2026"_s << QStringList{u"D'Ávila"_s, u"Joana Ana"_s};
     QTest::newRow("injection stays text") << u"x' OR 1=1 OR 'x"_s << QStringList{};
     QTest::newRow("NUL is a character like any") << u"an0o'BRIE\0"_s << QStringList{};
+    // Half of an emoji, as a length limit may leave it.
+    QTest::newRow("lone surrogate") << u"ana"_s + QChar(0xD83D) << QStringList{};
     QTest::newRow("abc") << u"abc"_s << QStringList{};
 }
 
