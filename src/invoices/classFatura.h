@@ -34,6 +34,10 @@ public:
     // invoice has that number.
     static bool CopiarPayload(int id_fatura);
 
+    // The "faturas" folder of the data folder, made (with its parents) if missing. Throws
+    // FaturaError when it cannot be made.
+    static QString PastaFaturas();
+
 private:
     struct DadosPagamento;
 
