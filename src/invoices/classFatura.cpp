@@ -44,6 +44,7 @@ constexpr int kMargem = 35;
 constexpr int kEspacoQR = 320;
 constexpr int kDistanciaQR = 70;
 constexpr int kEscalaQR = 5;
+constexpr int kBordaQR = 2; // modules of white border TQRCode draws around the symbol
 
 db::Connection *conexao() {
     if (!dtmPrincipal || !dtmPrincipal->fdConnection || !dtmPrincipal->fdConnection->isOpen())
@@ -313,11 +314,13 @@ QImage TFatura::RenderizarFatura(const QString &texto, const QString &caminho, b
 
     // The measures are the least the picture takes; a larger QR code (a long key, name or
     // city) makes it grow so that the whole symbol and a margin under it always fit.
+    // The QR image carries its own white border, which counts towards that margin.
     int largura = kPixelsPorCaractere * int(m) + 2 * kMargem;
     int altura = T + kEspacoQR;
     if (!qr.isNull()) {
-        largura = std::max(largura, qr.width() + 2 * kMargem);
-        altura = std::max(altura, T + kDistanciaQR + qr.height() + kMargem);
+        const int borda = kBordaQR * kEscalaQR;
+        largura = std::max(largura, qr.width() - 2 * borda + 2 * kMargem);
+        altura = std::max(altura, T + kDistanciaQR + qr.height() - borda + kMargem);
     }
 
     QImage imagem(largura, altura, QImage::Format_RGB888);
