@@ -345,7 +345,11 @@ QImage TFatura::RenderizarFatura(const QString &texto, const QString &caminho, b
     // The picture appears whole or not at all: a failed write leaves any earlier file as it was.
     QSaveFile arquivo(caminho);
     const QString nativo = QDir::toNativeSeparators(caminho);
-    if (!arquivo.open(QIODevice::WriteOnly) || !imagem.save(&arquivo, "PNG") || !arquivo.commit())
+    // Black text and a black QR code on white: stored as grey levels the file is the same
+    // picture, a third of the size and written several times faster.
+    const QImage gravada =
+        imagem.allGray() ? imagem.convertToFormat(QImage::Format_Grayscale8) : imagem;
+    if (!arquivo.open(QIODevice::WriteOnly) || !gravada.save(&arquivo, "PNG") || !arquivo.commit())
         throw FaturaError(u"Não foi possível gravar a imagem da fatura \"%1\": %2"_s
                               .arg(nativo, arquivo.errorString())
                               .toStdString());

@@ -381,7 +381,9 @@ void TestFatura::imagemCopiada() {
     QCOMPARE(copiada.width(), 470);
     QCOMPARE(decodificar(copiada), copiarPayload(id));
     TFatura::SalvarFaturaComoImagem(id, 50, false);
-    QCOMPARE(copiada.size(), QImage(caminho).size());
+    // The file holds the very picture that was copied.
+    QCOMPARE(QImage(caminho).convertToFormat(QImage::Format_RGB888),
+             copiada.convertToFormat(QImage::Format_RGB888));
 }
 
 void TestFatura::imagemDeQRCodeGrande() {
