@@ -88,6 +88,7 @@ private slots:
     void linhasDeRotulo();
     void valorEStatus_data();
     void valorEStatus();
+    void valorEmOutroIdioma();
     void textoDeChat();
     void faturaInexistente();
     void chaveExcluida();
@@ -223,6 +224,18 @@ void TestFatura::valorEStatus() {
     QCOMPARE(payload.mid(pais - objetoValor.size(), objetoValor.size()), objetoValor);
     if (objetoValor.isEmpty())
         QVERIFY(payload.contains(u"53039865802BR"_s));
+}
+
+void TestFatura::valorEmOutroIdioma() {
+    // The payload's amount does not depend on the user's number format.
+    const int id = int(F->fatura(F->chaveExemplo()));
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const QString texto = TFatura::GerarTextoFatura(id, 50, false);
+    const QString copiado = copiarPayload(id);
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    QVERIFY(linhas(texto).contains(u"VALOR......: R$ 12.50"_s));
+    QVERIFY(payloadDoTexto(texto).contains(u"540512.505802BR"_s));
+    QCOMPARE(copiado, payloadDoTexto(texto));
 }
 
 void TestFatura::textoDeChat() {
