@@ -5,31 +5,13 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 
-#include <exception>
-
 #include "invoices/classFatura.h"
 #include "qrimage/unFrmImageView.h"
+#include "shell/GuardaHandler.h"
 #include "shell/unDtmPrincipal.h"
-#include "shell/unFrmMsg.h"
 #include "widgets/PictureBox.h"
 
 QPointer<TfrmVerFatura> frmVerFatura;
-
-namespace {
-
-// A failure inside a handler ends here, in the application's default error report, instead of
-// unwinding through Qt's event loop.
-template <class F> void protegido(F &&corpo) {
-    try {
-        corpo();
-    } catch (const std::exception &e) {
-        mostrarRelatorioErro(QString::fromUtf8(e.what()));
-    } catch (...) {
-        mostrarRelatorioErro(QStringLiteral("Erro inesperado."));
-    }
-}
-
-} // namespace
 
 TfrmVerFatura::TfrmVerFatura(QWidget *owner) : QWidget(owner, Qt::Window) {
     setupUi(this);
@@ -71,21 +53,21 @@ void TfrmVerFatura::btnCopiarTextoClick() {
 }
 
 void TfrmVerFatura::btnCopiarPixClick() {
-    protegido([this] { TFatura::CopiarPayload(gIdFatura); });
+    comRelatorioDeErro([this] { TFatura::CopiarPayload(gIdFatura); });
 }
 
 void TfrmVerFatura::btnCopiarWhatsappClick() {
-    protegido([this] {
+    comRelatorioDeErro([this] {
         QGuiApplication::clipboard()->setText(TFatura::GerarTextoFaturaWhatsapp(gIdFatura, 32));
     });
 }
 
 void TfrmVerFatura::btnCopiarImagemClick() {
-    protegido([this] { TFatura::SalvarFaturaComoImagem(gIdFatura, 50, true); });
+    comRelatorioDeErro([this] { TFatura::SalvarFaturaComoImagem(gIdFatura, 50, true); });
 }
 
 void TfrmVerFatura::btnSalvarImagemClick() {
-    protegido([this] {
+    comRelatorioDeErro([this] {
         const QString pasta = TFatura::PastaFaturas();
         TFatura::SalvarFaturaComoImagem(gIdFatura, 50, false);
         dtmPrincipal->OpenExplorer(pasta);
@@ -93,7 +75,7 @@ void TfrmVerFatura::btnSalvarImagemClick() {
 }
 
 void TfrmVerFatura::btnVerImagemClick() {
-    protegido([this] {
+    comRelatorioDeErro([this] {
         TFatura::SalvarFaturaComoImagem(gIdFatura, 50, true);
         auto *viewer = new TfrmImageView(this);
         const QImage imagem = QGuiApplication::clipboard()->image();
