@@ -124,10 +124,14 @@ public:
             return;
         }
         try {
-            const int fs = ds->fieldIndex(kStatus);
-            const int fv = ds->fieldIndex(kVencimento);
-            const QVariant status = fs >= 0 ? ds->valueAt(index.row(), fs) : QVariant();
-            const QVariant vencimento = fv >= 0 ? ds->valueAt(index.row(), fv) : QVariant();
+            // Only the status and due-date cells depend on the row's status and due date.
+            QVariant status, vencimento;
+            if (ehStatus || campo.compare(kVencimento, Qt::CaseInsensitive) == 0) {
+                const int fs = ds->fieldIndex(kStatus);
+                const int fv = ds->fieldIndex(kVencimento);
+                status = fs >= 0 ? ds->valueAt(index.row(), fs) : QVariant();
+                vencimento = fv >= 0 ? ds->valueAt(index.row(), fv) : QVariant();
+            }
             const TfrmFaturas::Celula c = TfrmFaturas::pintarCelula(
                 campo, status, vencimento, index.data(Qt::DisplayRole).toString(),
                 option.palette.color(QPalette::Base), option.palette.color(QPalette::Text),
