@@ -229,6 +229,18 @@ TfrmFaturas::TfrmFaturas(QWidget *owner) : QWidget(owner, Qt::Window) {
 
 TfrmFaturas::~TfrmFaturas() = default;
 
+TfrmFaturas *TfrmFaturas::abrirNaChaveAtual(QWidget *owner, bool inserir) {
+    db::DataSet *k = qryChaves();
+    const int registro = k && k->isOpen() ? k->recNo() : 0;
+    auto *janela = new TfrmFaturas(owner);
+    if (registro > 0 && k->isOpen() && registro <= k->recordCount() && k->recNo() != registro &&
+        !emEdicao(k))
+        k->moveTo(registro);
+    if (inserir)
+        janela->btnInserir->click();
+    return janela;
+}
+
 void TfrmFaturas::FormCreate() {
     gDbGrid = std::make_unique<TDBGridUtils>();
     gPayLoad = std::make_unique<TPayload>();
@@ -823,11 +835,10 @@ void TfrmFaturas::gerarFatura() {
     frmVerFatura = ver;
     ver->gIdFatura = id;
     ver->mmoFatura->setPlainText(texto);
-    const QScreen *tela = screen();
-    if (tela) {
+    if (const QScreen *tela = screen()) {
         const QRect r = tela->geometry();
-        ver->move(ver->x(), r.top() + 150);
         ver->resize(ver->width(), r.height() - 250);
+        ver->move(r.left() + (r.width() - ver->width()) / 2, r.top() + 150);
     }
     ver->show();
 }

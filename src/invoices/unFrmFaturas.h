@@ -47,6 +47,11 @@ public:
     // a deleted invoice's identifier is never handed out again.
     static QString gerarUniqueFatura(db::Connection *Conexao);
 
+    // Opens a window owned by `owner` on the key that is current now: opening moves the keys
+    // data set to the current invoice's key, so the key is remembered and put back. With
+    // `inserir`, a new invoice for that key is started at once.
+    static TfrmFaturas *abrirNaChaveAtual(QWidget *owner, bool inserir);
+
     // Rebuilds the invoices filter from the search box and the four status boxes.
     void AtualizarFiltro();
     // Opens a new invoice viewer on the current invoice.

@@ -14,6 +14,7 @@
 #include "shell/unFrmMsg.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -549,6 +550,15 @@ private slots:
         QCOMPARE(contar(u"nome_cliente = 'Bia' AND status = 1"_s), 1);
         QCOMPARE(contar(u"nome_cliente = 'Ana' AND status = 0"_s), 1);
         QCOMPARE(m->index(linhaBia, 4).data().toString(), u"pago"_s);
+
+        // From the keyboard: the menu key on the current row.
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard,
+                               w->dbgDados->visualRect(w->dbgDados->currentIndex()).center());
+        QApplication::sendEvent(w->dbgDados->viewport(), &menu);
+        QTRY_VERIFY(w->pmStatus->isVisible());
+        w->pmStatus->actions().at(3)->trigger();
+        w->pmStatus->close();
+        QCOMPARE(contar(u"nome_cliente = 'Bia' AND status = 3"_s), 1);
     }
 
     // The colours of the status and due-date cells, read back from the painted grid.
@@ -684,6 +694,56 @@ private slots:
         QCOMPARE(chaves()->asString(u"chave"_s), u"ana@exemplo.com"_s);
         w->btnSalvarClick();
         QCOMPARE(contar(u"nome_cliente = 'Nova' AND id_chave = 1"_s), 1);
+    }
+
+    // A caller's current key survives the window's opening, which follows the current invoice.
+    void abrirNaChaveAtualGuardaAChave() {
+        semear({{u"DaAna"_s, 1, 0, {}, 1}});
+        QVERIFY(chaves()->locate(u"chave"_s, u"+5511987654321"_s));
+        TfrmFaturas *w = TfrmFaturas::abrirNaChaveAtual(nullptr, true);
+        QCOMPARE(w->CardPanel1->currentWidget(), w->cardEdicao);
+        QCOMPARE(qry()->state(), db::DataSet::State::Insert);
+        QCOMPARE(w->dblChave->currentText(), u"+5511987654321"_s);
+        preencher(w, u"Nova"_s, u"2"_s);
+        w->btnSalvarClick();
+        QCOMPARE(contar(u"nome_cliente = 'Nova' AND id_chave = 2"_s), 1);
+
+        QCOMPARE(chaves()->asString(u"chave"_s), u"+5511987654321"_s);
+
+        // Opening follows the current invoice's key; the caller's key is put back.
+        QVERIFY(chaves()->locate(u"chave"_s, u"ana@exemplo.com"_s));
+        TfrmFaturas *outra = TfrmFaturas::abrirNaChaveAtual(nullptr, false);
+        QCOMPARE(qry()->asString(u"nome_cliente"_s), u"Nova"_s);
+        QCOMPARE(outra->CardPanel1->currentWidget(), outra->cardLista);
+        QCOMPARE(chaves()->asString(u"chave"_s), u"ana@exemplo.com"_s);
+        QCOMPARE(outra->dblChave->currentText(), u"ana@exemplo.com"_s);
+        delete outra;
+        delete w;
+    }
+
+    // Cells are changed in place and stored when the user leaves the row.
+    void edicaoNaGrade() {
+        semear({{u"Ana"_s, 1, 0, {}}, {u"Bia"_s, 1, 0, {}}});
+        TfrmFaturas *w = abrir();
+        QAbstractItemModel *m = w->dbgDados->model();
+        w->dbgDados->setFocus();
+        w->dbgDados->setCurrentIndex(m->index(0, 5));
+        QTest::keyClick(w->dbgDados, Qt::Key_F2);
+        QWidget *editor = QApplication::focusWidget();
+        QVERIFY(editor && editor != w->dbgDados);
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, u"Zeca"_s);
+        QTest::keyClick(editor, Qt::Key_Return);
+        // The view commits the editor's value once control returns to the event loop.
+        QTRY_COMPARE(qry()->state(), db::DataSet::State::Edit);
+        QCOMPARE(w->CardPanel1->currentWidget(), w->cardLista);
+        QCOMPARE(contar(u"nome_cliente = 'Zeca'"_s), 0);
+        w->dbgDados->setCurrentIndex(m->index(1, 5));
+        QCOMPARE(qry()->state(), db::DataSet::State::Browse);
+        QCOMPARE(contar(u"nome_cliente = 'Zeca'"_s), 1);
+        // Number and status are not typed over.
+        QVERIFY(!(m->flags(m->index(0, 0)) & Qt::ItemIsEditable));
+        QVERIFY(!(m->flags(m->index(0, 4)) & Qt::ItemIsEditable));
     }
 
     void escolherCliente() {
