@@ -3,7 +3,6 @@
 #include "db/Connection.h"
 #include "db/DataSet.h"
 #include "db/DataSetModel.h"
-#include "db/FieldLink.h"
 #include "db/SqlText.h"
 #include "gridutils/classDBGridUtils.h"
 #include "gridutils/unFrmBuscarValor.h"
@@ -11,10 +10,13 @@
 #include "invoices/unFrmVerFatura.h"
 #include "pix/classPayload.h"
 #include "qrimage/unFrmGerarQR.h"
+#include "shell/GuardaHandler.h"
 #include "shell/Servicos.h"
 #include "shell/unDtmPrincipal.h"
 #include "shell/unFrmMsg.h"
 #include "widgets/Centralizar.h"
+#include "widgets/DataSetView.h"
+#include "widgets/FieldLink.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -282,7 +284,7 @@ void TfrmFaturas::ligarDados() {
                 return textoData(v);
             return QVariant();
         });
-    FModelo->attachTo(dbgDados);
+    db::attachTo(FModelo, dbgDados);
     dbgDados->setItemDelegate(new DesenhoFaturas(dbgDados));
     QHeaderView *titulos = dbgDados->horizontalHeader();
     titulos->setSectionsClickable(true);
@@ -326,7 +328,8 @@ bool TfrmFaturas::listaVazia() const {
 void TfrmFaturas::mostrarChaveDaFatura() {
     db::DataSet *q = qryFaturas();
     db::DataSet *k = qryChaves();
-    if (!q || !k || !q->isOpen() || !k->isOpen() || q->recNo() == 0 ||
+    // A window on its way out (discarding its insert on close) no longer steers the key.
+    if (FFechando || !q || !k || !q->isOpen() || !k->isOpen() || q->recNo() == 0 ||
         q->state() == db::DataSet::State::Insert)
         return;
     // A key being typed in the keys window must not be stored behind the user's back.
@@ -344,22 +347,12 @@ void TfrmFaturas::mostrarChaveAtual() {
 }
 
 void TfrmFaturas::dblChaveClick(int index) {
-    protegido([this, index] {
+    comRelatorioDeErro([this, index] {
         db::DataSet *k = qryChaves();
         if (k && k->isOpen() && index >= 0 && index < k->recordCount())
             k->moveTo(index + 1);
         mostrarChaveAtual();
     });
-}
-
-void TfrmFaturas::protegido(const std::function<void()> &acao) {
-    try {
-        acao();
-    } catch (const std::exception &e) {
-        mostrarRelatorioErro(QString::fromUtf8(e.what()));
-    } catch (...) {
-        mostrarRelatorioErro(QStringLiteral("Erro inesperado."));
-    }
 }
 
 // -------------------------------------------------------------------------------------------
@@ -425,11 +418,11 @@ void TfrmFaturas::AtualizarFiltro() {
 }
 
 void TfrmFaturas::edtFiltroInvokeSearch() {
-    protegido([this] { AtualizarFiltro(); });
+    comRelatorioDeErro([this] { AtualizarFiltro(); });
 }
 
 void TfrmFaturas::btnAtualizarClick() {
-    protegido([this] {
+    comRelatorioDeErro([this] {
         db::DataSet *q = qryFaturas();
         q->close();
         q->open();
@@ -533,7 +526,7 @@ void TfrmFaturas::FormKeyDown(QKeyEvent *event) {
     if (event->key() != Qt::Key_Escape)
         return;
     event->accept();
-    protegido([this] {
+    comRelatorioDeErro([this] {
         if (editando()) {
             qryFaturas()->cancel();
             CardPanel1->setCurrentWidget(cardLista);
@@ -613,7 +606,7 @@ void TfrmFaturas::btnFecharClick() {
 
 void TfrmFaturas::closeEvent(QCloseEvent *event) {
     FFechando = true;
-    protegido([this] { FormClose(); });
+    comRelatorioDeErro([this] { FormClose(); });
     event->accept();
 }
 
@@ -627,7 +620,7 @@ void TfrmFaturas::FormClose() {
 // Insert, edit, save, cancel, delete
 
 void TfrmFaturas::btnInserirClick() {
-    protegido([this] {
+    comRelatorioDeErro([this] {
         db::DataSet *q = qryFaturas();
         CardPanel1->setCurrentWidget(cardEdicao);
         q->insert();
@@ -666,7 +659,7 @@ double TfrmFaturas::valorDigitado() const {
 }
 
 void TfrmFaturas::btnEditarClick() {
-    protegido([this] {
+    comRelatorioDeErro([this] {
         db::DataSet *q = qryFaturas();
         if (listaVazia()) {
             mostrarErro(QStringLiteral("Não há faturas para editar. Que tal clicar no botão "
@@ -728,7 +721,7 @@ void TfrmFaturas::btnSalvarClick() {
 }
 
 void TfrmFaturas::btnCancelarClick() {
-    protegido([this] {
+    comRelatorioDeErro([this] {
         if (editando())
             qryFaturas()->cancel();
         CardPanel1->setCurrentWidget(cardLista);
@@ -737,7 +730,7 @@ void TfrmFaturas::btnCancelarClick() {
 }
 
 void TfrmFaturas::btnExcluirClick() {
-    protegido([this] {
+    comRelatorioDeErro([this] {
         db::DataSet *q = qryFaturas();
         if (listaVazia()) {
             mostrarErro(QStringLiteral("Não há faturas para excluir"));
@@ -778,7 +771,7 @@ void TfrmFaturas::Pendente1Click() {
     if (!item)
         return;
     const int codigo = item->data().toInt();
-    protegido([this, codigo] { usarStatus(codigo); });
+    comRelatorioDeErro([this, codigo] { usarStatus(codigo); });
 }
 
 void TfrmFaturas::usarStatus(int codigo) {
@@ -792,7 +785,7 @@ void TfrmFaturas::usarStatus(int codigo) {
 }
 
 void TfrmFaturas::btnGerarClick() {
-    protegido([this] {
+    comRelatorioDeErro([this] {
         if (listaVazia()) {
             mostrarErro(kListaVazia);
             return;
@@ -802,13 +795,15 @@ void TfrmFaturas::btnGerarClick() {
         if (!qr->isWindow())
             qr->setWindowFlag(Qt::Window);
         frmGerarQR = qr;
+        // Its "Salvar Chave" asks for a keys window, which only the program may open.
+        connect(qr, &TfrmGerarQR::salvarChavePedida, this, &TfrmFaturas::salvarChavePedida);
         qr->show();
         qr->gerarViaFaturaID(id);
     });
 }
 
 void TfrmFaturas::btnVerFaturaClick() {
-    protegido([this] {
+    comRelatorioDeErro([this] {
         if (listaVazia()) {
             mostrarErro(kListaVazia);
             return;
@@ -822,7 +817,7 @@ void TfrmFaturas::dbgDadosDblClick() {
 }
 
 void TfrmFaturas::dbgDadosTitleClick(int column) {
-    protegido([this, column] { gDbGrid->TitleClickSort(dbgDados, column); });
+    comRelatorioDeErro([this, column] { gDbGrid->TitleClickSort(dbgDados, column); });
 }
 
 void TfrmFaturas::gerarFatura() {
@@ -847,7 +842,7 @@ void TfrmFaturas::gerarFatura() {
 // Contacts and pickers
 
 void TfrmFaturas::edtEmailExit() {
-    protegido([this] {
+    comRelatorioDeErro([this] {
         db::DataSet *q = qryFaturas();
         if (!emEdicao(q))
             return;
@@ -857,7 +852,7 @@ void TfrmFaturas::edtEmailExit() {
 }
 
 void TfrmFaturas::edtTelefoneExit() {
-    protegido([this] {
+    comRelatorioDeErro([this] {
         db::DataSet *q = qryFaturas();
         if (!emEdicao(q))
             return;
@@ -875,15 +870,15 @@ void TfrmFaturas::btnHelp2Click() {
 }
 
 void TfrmFaturas::btnValorClick() {
-    protegido([this] { escolherDescricaoEValor(); });
+    comRelatorioDeErro([this] { escolherDescricaoEValor(); });
 }
 
 void TfrmFaturas::btnDescricaoClick() {
-    protegido([this] { escolherDescricaoEValor(); });
+    comRelatorioDeErro([this] { escolherDescricaoEValor(); });
 }
 
 void TfrmFaturas::btnClienteClick() {
-    protegido([this] { escolherCliente(); });
+    comRelatorioDeErro([this] { escolherCliente(); });
 }
 
 void TfrmFaturas::edtValorDblClick() {

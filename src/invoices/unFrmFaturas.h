@@ -7,7 +7,6 @@
 #include <QVariant>
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 
 #include "ui_unFrmFaturas.h"
@@ -17,6 +16,7 @@ class QKeyEvent;
 class QMenu;
 class QModelIndex;
 class TDBGridUtils;
+class TfrmGerarQR;
 class TPayload;
 namespace db {
 class Connection;
@@ -75,6 +75,11 @@ public:
     // The word the list shows for a status code.
     static QString palavraStatus(const QVariant &status);
 
+signals:
+    // Passed up from a QR window this one created: see TfrmGerarQR::salvarChavePedida.
+    void salvarChavePedida(TfrmGerarQR *origem, const QString &chave, const QString &tipo,
+                           const QString &nome, const QString &cidade);
+
 public slots:
     void FormCreate();
     void FormKeyDown(QKeyEvent *event);
@@ -121,8 +126,6 @@ private:
     void escolherCliente();
     void mostrarValor(double valor);
     double valorDigitado() const;
-    // Runs a handler so that no failure leaves it: what it throws goes to the default report.
-    void protegido(const std::function<void()> &acao);
 
     db::DataSetModel *FModelo = nullptr;
     db::DataSetModel *FModeloChaves = nullptr;
