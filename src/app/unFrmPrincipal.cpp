@@ -267,6 +267,7 @@ void TfrmPrincipal::tratarTeclaAtalho(int id) {
         if (!janela)
             return;
         janela->edtValor->setFocus();
+        janela->edtValor->selectAll(); // the amount typed replaces the "0" put there
         // The key may come while another program has the focus.
         janela->raise();
         janela->activateWindow();
