@@ -17,7 +17,7 @@
 #include "pix/classPayload.h"
 #include "qrimage/unFrmGerarQR.h"
 #include "shell/unFrmMsg.h"
-#include "zbarreader.h"
+#include "LeitorZbar.h"
 
 using namespace Qt::StringLiterals;
 

@@ -22,7 +22,7 @@
 #include "qrimage/unFrmImageView.h"
 #include "shell/unFrmMsg.h"
 #include "widgets/PictureBox.h"
-#include "zbarreader.h"
+#include "LeitorZbar.h"
 
 using namespace Qt::StringLiterals;
 
