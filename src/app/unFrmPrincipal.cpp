@@ -14,6 +14,7 @@
 #include "app/TalvoApplication.h"
 #include "app/classTreeTables.h"
 #include "db/DataSet.h"
+#include "invoices/unFrmFaturas.h"
 #include "keys/unFrmChaves.h"
 #include "pix/classPayload.h"
 #include "platform/HotKey.h"
@@ -176,6 +177,17 @@ TfrmChaves *TfrmPrincipal::novaJanelaChaves(QWidget *dono) {
     frmChaves = janela;
     connect(janela, &TfrmChaves::chavesAlteradas, this, [this] { gTree->ExibirBD(); });
     connect(janela, &TfrmChaves::salvarChavePedida, this, &TfrmPrincipal::abrirCadastroChave);
+    connect(janela, &TfrmChaves::novaFaturaSolicitada, this, [this, janela] {
+        comRelatorioDeErro([this, janela] { novaJanelaFaturas(janela, true); });
+    });
+    return janela;
+}
+
+TfrmFaturas *TfrmPrincipal::novaJanelaFaturas(QWidget *dono, bool inserir) {
+    // Shows itself; keeps the current key, which opening it would otherwise move.
+    TfrmFaturas *janela = TfrmFaturas::abrirNaChaveAtual(dono, inserir);
+    frmFaturas = janela;
+    connect(janela, &TfrmFaturas::salvarChavePedida, this, &TfrmPrincipal::abrirCadastroChave);
     return janela;
 }
 
@@ -228,23 +240,38 @@ void TfrmPrincipal::btnIniciarClick() {
 }
 
 void TfrmPrincipal::btnFaturasClick() {
-    if (semChaves()) {
-        mostrarErro(kSemChaveParaFatura);
-        return;
-    }
-    // The invoices window does not exist yet; with keys present the button has nothing to open.
+    comRelatorioDeErro([this] {
+        if (semChaves()) {
+            mostrarErro(kSemChaveParaFatura);
+            return;
+        }
+        if (FUltimaFaturas)
+            FUltimaFaturas->close();
+        FUltimaFaturas = novaJanelaFaturas(this, false);
+        gLog->LogAdd(lcTeal, QStringLiteral("Abriu \"Faturas\""), true);
+    });
 }
 
 void TfrmPrincipal::tratarTeclaAtalho(int id) {
     if (id != kIdTeclaAtalho)
         return;
-    if (semChaves()) {
-        mostrarErro(kSemChaveParaFatura);
-        return;
-    }
-    // Next: a further invoices window, owned by this one, on the current key, with its insert
-    // button pressed, the focus on the amount and the program brought to the front. That
-    // window does not exist yet, so F3 stops here.
+    comRelatorioDeErro([this] {
+        if (semChaves()) {
+            mostrarErro(kSemChaveParaFatura);
+            return;
+        }
+        // A further window: one already open, from the button or an earlier F3, stays.
+        QPointer<TfrmFaturas> janela = novaJanelaFaturas(this, true);
+        FUltimaFaturas = janela;
+        QCoreApplication::processEvents();
+        if (!janela)
+            return;
+        janela->edtValor->setFocus();
+        janela->edtValor->selectAll(); // the amount typed replaces the "0" put there
+        // The key may come while another program has the focus.
+        janela->raise();
+        janela->activateWindow();
+    });
 }
 
 void TfrmPrincipal::SpeedButton3Click() {

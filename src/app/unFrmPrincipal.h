@@ -11,6 +11,7 @@ class TMemoLog;
 class TPayload;
 class TIdiomaCaptions;
 class TfrmChaves;
+class TfrmFaturas;
 class TfrmGerarQR;
 namespace platform {
 class HotKey;
@@ -46,6 +47,8 @@ public:
     // windows above them (the tree refilled, a keys window opened) reaches this window.
     TfrmChaves *novaJanelaChaves(QWidget *dono);
     TfrmGerarQR *novaJanelaQR(QWidget *dono);
+    // An invoices window on the current key (a new invoice started with `inserir`).
+    TfrmFaturas *novaJanelaFaturas(QWidget *dono, bool inserir);
 
 public slots:
     void FormCreate();
@@ -74,6 +77,8 @@ private:
     bool selecionarChaveDaArvore();
 
     platform::HotKey *FHotKey = nullptr;
+    // The invoices window "Faturas (F3)" or F3 opened last; the button replaces it.
+    QPointer<TfrmFaturas> FUltimaFaturas;
 };
 
 extern QPointer<TfrmPrincipal> frmPrincipal;

@@ -275,8 +275,7 @@ void TfrmChaves::btnNovaFaturaClick() {
                 "Para criar uma fatura você precisa ter pelo menos uma chave Pix cadastrada"));
             return;
         }
-        // The invoices window does not exist yet: once it does, remember q->recNo(), create it
-        // owned by this window as frmFaturas, move back to that record and start its "Inserir".
+        emit novaFaturaSolicitada();
     });
 }
 

@@ -39,6 +39,9 @@ public:
 signals:
     // The window closed: the keys may have changed, so whatever shows them refills.
     void chavesAlteradas();
+    // "Nova Fatura" on a key: the invoices window sits above this one, so the program opens
+    // it, owned by this window, with a new invoice for the current key.
+    void novaFaturaSolicitada();
     // Passed up from a QR window this one created: see TfrmGerarQR::salvarChavePedida.
     void salvarChavePedida(TfrmGerarQR *origem, const QString &chave, const QString &tipo,
                            const QString &nome, const QString &cidade);

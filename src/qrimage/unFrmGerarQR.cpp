@@ -18,6 +18,7 @@
 #include "gridutils/unFrmBuscarValor.h"
 #include "pix/ValorDigitado.h"
 #include "pix/VerificarPayload.h"
+#include "pix/classCamposPix.h"
 #include "pix/classPayload.h"
 #include "qrimage/classImageEdit.h"
 #include "qrimage/classQRCode.h"
@@ -34,12 +35,6 @@ QPointer<TfrmGerarQR> frmGerarQR;
 namespace {
 
 const QString kArquivoConfig = QStringLiteral("frmgerarqr.txt");
-
-QString removerTodos(QString texto, const QStringList &trechos) {
-    for (const QString &t : trechos)
-        texto.remove(t);
-    return texto;
-}
 
 QString escolherArquivoPorDialogo(QWidget *parent, const QString &titulo, const QString &filtro,
                                   const QString &extensao) {
@@ -142,21 +137,7 @@ void TfrmGerarQR::selecionarTipo(const QString &tipo) {
 
 TfrmGerarQR::Campos TfrmGerarQR::normalizarCampos() const {
     // The key is cleaned for the type the user chose, not for what detection would say.
-    const QString tipo = cmbTipo->currentText();
-    QString chave = edtChavePix->text();
-    if (tipo == u"TELEFONE") {
-        chave = removerTodos(chave, {QStringLiteral("("), QStringLiteral(")"), QStringLiteral("-"),
-                                     QStringLiteral(" ")});
-        if (!chave.startsWith(u'+'))
-            chave.prepend(QStringLiteral("+55"));
-    } else if (tipo == u"EMAIL") {
-        chave = TPayload::minusculasAscii(chave);
-    } else if (tipo == u"CPF" || tipo == u"CNPJ") {
-        chave =
-            removerTodos(chave, {QStringLiteral("."), QStringLiteral("-"), QStringLiteral("/")});
-    } else if (tipo == u"ALEATORIA") {
-        chave = TPayload::minusculasAscii(chave.trimmed());
-    }
+    const QString chave = pix::normalizarChave(edtChavePix->text(), cmbTipo->currentText());
 
     static const QRegularExpression naoAlfanumerico(QStringLiteral("[^a-zA-Z0-9]"));
     QString identificador = edtIdentificador->text();

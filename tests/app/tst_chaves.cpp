@@ -3,6 +3,7 @@
 #include "app/unFrmPrincipal.h"
 #include "db/Connection.h"
 #include "db/DataSet.h"
+#include "invoices/unFrmFaturas.h"
 #include "keys/unFrmChaves.h"
 #include "qrimage/unFrmGerarQR.h"
 #include "shell/unDtmPrincipal.h"
@@ -573,11 +574,36 @@ private slots:
         QCOMPARE(contar(), 1);
     }
 
-    void novaFaturaComChavesNaoMostraErro() {
-        semear({{u"a@b.com"_s, u"EMAIL"_s, u"Ana"_s, {}, {}}});
+    // "Nova Fatura" opens an invoices window owned by this one with a new invoice for the
+    // current key, although opening it moves the keys to the current invoice's key.
+    void novaFaturaParaAChaveAtual() {
+        semear({{u"a@b.com"_s, u"EMAIL"_s, u"Ana"_s, {}, {}},
+                {u"c@d.com"_s, u"EMAIL"_s, u"Caio"_s, {}, {}}});
+        dtmPrincipal->fdConnection->scalar(
+            u"INSERT INTO tbfaturas (id_chave, nome_cliente) SELECT id_chave, 'Antiga' "
+            u"FROM tbchaves WHERE chave = 'a@b.com'"_s);
+        dtmPrincipal->qryFaturas->close();
+        dtmPrincipal->qryFaturas->open();
         TfrmChaves *w = abrir();
+        QVERIFY(qry()->locate(u"chave"_s, u"c@d.com"_s));
         w->btnNovaFatura->click();
-        QVERIFY(FMsgs->requests().isEmpty());
+        QVERIFY2(FMsgs->requests().isEmpty(), qPrintable(textos().join(u'|')));
+        QVERIFY(frmFaturas);
+        QCOMPARE(frmFaturas->parent(), w);
+        QCOMPARE(dtmPrincipal->qryFaturas->state(), db::DataSet::State::Insert);
+        QCOMPARE(frmFaturas->dblChave->currentText(), u"c@d.com"_s);
+        QTest::keyClicks(frmFaturas->edtNomeCliente, u"Nova"_s);
+        frmFaturas->btnSalvarClick();
+        QVERIFY2(FMsgs->requests().isEmpty(), qPrintable(textos().join(u'|')));
+        QCOMPARE(dtmPrincipal->fdConnection
+                     ->scalar(u"SELECT c.chave FROM tbfaturas f JOIN tbchaves c "
+                              u"ON c.id_chave = f.id_chave WHERE f.nome_cliente = 'Nova'"_s)
+                     .toString(),
+                 u"c@d.com"_s);
+        // The invoices window goes with the keys window that owns it.
+        QPointer<TfrmFaturas> faturas = frmFaturas.data();
+        w->close();
+        QTRY_VERIFY(faturas.isNull());
     }
 
     void filtrarPelaCaixaDeBusca() {

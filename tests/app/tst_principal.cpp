@@ -8,6 +8,7 @@
 #include "app/unFrmPrincipal.h"
 #include "db/Connection.h"
 #include "db/DataSet.h"
+#include "invoices/unFrmFaturas.h"
 #include "keys/unFrmChaves.h"
 #include "qrimage/unFrmGerarQR.h"
 #include "shell/classMemoLog.h"
@@ -306,6 +307,53 @@ private slots:
         QCOMPARE(msgs.requests().first().texto,
                  QStringLiteral("Para criar uma fatura você precisa ter pelo menos uma chave "
                                 "Pix cadastrada"));
+    }
+
+    // "Faturas (F3)" opens the list and replaces the window it opened before; F3 adds a further
+    // window with a new invoice for the current key, whichever invoice the list is on.
+    void faturasPeloBotaoEPelaTecla() {
+        ScriptedMessages msgs;
+        gravarChaves();
+        dtm->fdConnection->scalar(QStringLiteral(
+            "INSERT INTO tbfaturas (id_chave, nome_cliente) SELECT id_chave, 'Antiga' "
+            "FROM tbchaves WHERE chave = '12345678909'"));
+        dtm->qryFaturas->close();
+        dtm->qryFaturas->open();
+        QVERIFY(dtm->qryChaves->locate(QStringLiteral("chave"), QStringLiteral("ana@exemplo.com")));
+
+        QTest::mouseClick(janela->btnFaturas, Qt::LeftButton);
+        QPointer<TfrmFaturas> primeira = frmFaturas.data();
+        QVERIFY(primeira);
+        QCOMPARE(primeira->parent(), janela);
+        QCOMPARE(primeira->CardPanel1->currentWidget(), primeira->cardLista);
+        QCOMPARE(dtm->qryChaves->asString(QStringLiteral("chave")),
+                 QStringLiteral("ana@exemplo.com"));
+        QVERIFY(janela->mmoLog->toPlainText().endsWith(QStringLiteral("Abriu \"Faturas\"")));
+        QTest::mouseClick(janela->btnFaturas, Qt::LeftButton);
+        QTRY_VERIFY(primeira.isNull());
+        QPointer<TfrmFaturas> segunda = frmFaturas.data();
+        QVERIFY(segunda);
+
+        janela->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(janela));
+        QTest::keyClick(janela->treeTables, Qt::Key_F3);
+        QVERIFY(msgs.requests().isEmpty());
+        QPointer<TfrmFaturas> nova = frmFaturas.data();
+        QVERIFY(nova && nova != segunda && segunda);
+        QCOMPARE(nova->parent(), janela);
+        QCOMPARE(nova->CardPanel1->currentWidget(), nova->cardEdicao);
+        QCOMPARE(dtm->qryFaturas->state(), db::DataSet::State::Insert);
+        QCOMPARE(nova->dblChave->currentText(), QStringLiteral("ana@exemplo.com"));
+        QTRY_VERIFY(nova->edtValor->hasFocus());
+        QTest::keyClicks(nova->edtNomeCliente, QStringLiteral("Nova"));
+        nova->btnSalvarClick();
+        QVERIFY(msgs.requests().isEmpty());
+        QCOMPARE(dtm->fdConnection
+                     ->scalar(QStringLiteral(
+                         "SELECT c.chave FROM tbfaturas f JOIN tbchaves c ON c.id_chave = "
+                         "f.id_chave WHERE f.nome_cliente = 'Nova'"))
+                     .toString(),
+                 QStringLiteral("ana@exemplo.com"));
     }
 
     void teclaDeOutroIdentificadorIgnorada() {

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <stdexcept>
+
+class QImage;
+
+// Raised by the invoice documents, e.g. when no invoice has the number asked for. The text is
+// ready to be shown to the user (UTF-8).
+class FaturaError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The documents handed to a customer for one stored invoice: the fixed-width text, the same
+// text marked up for a chat message, the picture with the payment QR code and the bare
+// payload. Holds no state: every call reads the invoice afresh from the data module's
+// connection with a query of its own.
+class TFatura {
+public:
+    // The invoice text, lines ending in CR LF; "Fatura não encontrada." when no invoice has
+    // that number. LarguraTotal must be at least 15.
+    static QString GerarTextoFatura(int id_fatura, int LarguraTotal, bool quebrarPayload);
+    // The text with every line but the payload between backticks, each line ending in CR LF.
+    static QString GerarTextoFaturaWhatsapp(int id_fatura, int LarguraTotal);
+    // Draws the text with the QR code under it and saves it as PNG in the "faturas" folder of
+    // the data folder, or puts it on the clipboard when copiar is true (no file is written,
+    // the folder is still made). Returns the file's full path either way. Throws FaturaError
+    // for a missing invoice (before any folder or file is made) or a failed write.
+    static QString SalvarFaturaComoImagem(int id_fatura, int LarguraTotal, bool copiar);
+    // Puts the invoice's payload on the clipboard; false, leaving the clipboard alone, when no
+    // invoice has that number.
+    static bool CopiarPayload(int id_fatura);
+
+    // The "faturas" folder of the data folder, made (with its parents) if missing. Throws
+    // FaturaError when it cannot be made.
+    static QString PastaFaturas();
+
+private:
+    struct DadosPagamento;
+
+    static void DividirTexto(const QString &texto, int largura, QStringList &lista);
+    static QImage RenderizarFatura(const QString &texto, const QString &caminho, bool copiar,
+                                   int id_fatura);
+    // Every payload this class hands to a person is built here and nowhere else.
+    static QString gerarPayloadFatura(const DadosPagamento &dados);
+    static QString nomeArquivo(const QString &identificador, int id_fatura);
+};

@@ -1,0 +1,935 @@
+#include "invoices/unFrmFaturas.h"
+
+#include "db/Connection.h"
+#include "db/DataSet.h"
+#include "db/DataSetModel.h"
+#include "db/SqlText.h"
+#include "gridutils/classDBGridUtils.h"
+#include "gridutils/unFrmBuscarValor.h"
+#include "invoices/classFatura.h"
+#include "invoices/unFrmVerFatura.h"
+#include "pix/classPayload.h"
+#include "qrimage/unFrmGerarQR.h"
+#include "shell/GuardaHandler.h"
+#include "shell/Servicos.h"
+#include "shell/unDtmPrincipal.h"
+#include "shell/unFrmMsg.h"
+#include "widgets/Centralizar.h"
+#include "widgets/DataSetView.h"
+#include "widgets/FieldLink.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QFocusEvent>
+#include <QHeaderView>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QMenu>
+#include <QPainter>
+#include <QRegularExpressionValidator>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QStyledItemDelegate>
+
+#include <exception>
+#include <stdexcept>
+
+QPointer<TfrmFaturas> frmFaturas;
+
+namespace {
+
+const QString kFatura = QStringLiteral("id_fatura");
+const QString kChave = QStringLiteral("id_chave");
+const QString kStatus = QStringLiteral("status");
+const QString kVencimento = QStringLiteral("data_vencimento");
+const QString kEmissao = QStringLiteral("data_emissao");
+const QString kValor = QStringLiteral("valor");
+
+const QString kListaVazia = QStringLiteral("Precisa selecionar uma fatura para usar esta opção");
+
+db::DataSet *qryFaturas() {
+    return dtmPrincipal ? dtmPrincipal->qryFaturas : nullptr;
+}
+
+db::DataSet *qryChaves() {
+    return dtmPrincipal ? dtmPrincipal->qryChaves : nullptr;
+}
+
+bool emEdicao(const db::DataSet *q) {
+    return q &&
+           (q->state() == db::DataSet::State::Insert || q->state() == db::DataSet::State::Edit);
+}
+
+// The amounts and dates of the list are read by Brazilians, whatever the machine is set to.
+const QLocale &brasil() {
+    static const QLocale l(QLocale::Portuguese, QLocale::Brazil);
+    return l;
+}
+
+// The list model: every column but the number and the status (the pop-up menu sets that) can
+// be changed in place; the change is stored when the user leaves the row, as the data set
+// posts a pending edit before any move.
+class ModeloFaturas : public db::DataSetModel {
+public:
+    using db::DataSetModel::DataSetModel;
+
+    Qt::ItemFlags flags(const QModelIndex &index) const override {
+        Qt::ItemFlags f = db::DataSetModel::flags(index);
+        const QString campo = fieldName(index.column());
+        if (index.isValid() && campo.compare(kFatura, Qt::CaseInsensitive) != 0 &&
+            campo.compare(kStatus, Qt::CaseInsensitive) != 0)
+            f |= Qt::ItemIsEditable;
+        return f;
+    }
+
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override {
+        db::DataSet *ds = dataSet();
+        if (role != Qt::EditRole || !ds || !ds->isOpen() || !index.isValid())
+            return false;
+        // Called from the view's editor, outside any handler of ours: a refused value is
+        // reported here and the cell keeps what it had.
+        try {
+            if (ds->recNo() != index.row() + 1)
+                ds->moveTo(index.row() + 1);
+            if (ds->state() == db::DataSet::State::Browse)
+                ds->edit();
+            ds->setValue(fieldName(index.column()), value);
+            return true;
+        } catch (const std::exception &e) {
+            mostrarErro(QString::fromUtf8(e.what()));
+            return false;
+        }
+    }
+};
+
+// Draws the list cells: the status as a coloured word and late due dates marked, selected
+// status cells included; every other selected cell keeps the grid's selection colours.
+class DesenhoFaturas : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override {
+        const auto *modelo = qobject_cast<const db::DataSetModel *>(index.model());
+        const db::DataSet *ds = modelo ? modelo->dataSet() : nullptr;
+        if (!ds || !ds->isOpen() || ds->isEmpty()) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        const QString campo = modelo->fieldName(index.column());
+        const bool ehStatus = campo.compare(kStatus, Qt::CaseInsensitive) == 0;
+        if ((option.state & QStyle::State_Selected) && !ehStatus) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        try {
+            // Only the status and due-date cells depend on the row's status and due date.
+            QVariant status, vencimento;
+            if (ehStatus || campo.compare(kVencimento, Qt::CaseInsensitive) == 0) {
+                const int fs = ds->fieldIndex(kStatus);
+                const int fv = ds->fieldIndex(kVencimento);
+                status = fs >= 0 ? ds->valueAt(index.row(), fs) : QVariant();
+                vencimento = fv >= 0 ? ds->valueAt(index.row(), fv) : QVariant();
+            }
+            const TfrmFaturas::Celula c = TfrmFaturas::pintarCelula(
+                campo, status, vencimento, index.data(Qt::DisplayRole).toString(),
+                option.palette.color(QPalette::Base), option.palette.color(QPalette::Text),
+                QDate::currentDate());
+            painter->save();
+            painter->fillRect(option.rect, c.fundo);
+            painter->setPen(c.texto);
+            painter->setFont(option.font);
+            const bool direita = campo.compare(kValor, Qt::CaseInsensitive) == 0;
+            const QRect area = option.rect.adjusted(4, 2, -4, 0);
+            painter->drawText(area, (direita ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop,
+                              c.conteudo);
+            painter->restore();
+        } catch (const std::exception &) {
+            QStyledItemDelegate::paint(painter, option, index);
+        }
+    }
+};
+
+} // namespace
+
+TfrmFaturas::TfrmFaturas(QWidget *owner) : QWidget(owner, Qt::Window) {
+    setupUi(this);
+    setAttribute(Qt::WA_DeleteOnClose);
+    frmFaturas = this;
+
+    // The payload carries only ASCII letters and digits, at most 25: the box takes nothing
+    // else, so what it shows is what the customer's bank will show.
+    edtIdentificador->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[A-Za-z0-9]{0,25}")), edtIdentificador));
+    // Typing is filtered key by key; a paste must obey the same rule.
+    edtValor->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9,]*")), edtValor));
+
+    QAction *buscar = edtFiltro->addAction(
+        QIcon::fromTheme(QStringLiteral("edit-find"),
+                         style()->standardIcon(QStyle::SP_FileDialogContentsView)),
+        QLineEdit::TrailingPosition);
+    buscar->setToolTip(QStringLiteral("Filtrar"));
+    connect(buscar, &QAction::triggered, this, &TfrmFaturas::edtFiltroInvokeSearch);
+    connect(edtFiltro, &QLineEdit::returnPressed, this, &TfrmFaturas::edtFiltroInvokeSearch);
+
+    pmStatus = new QMenu(this);
+    pmStatus->setObjectName(QStringLiteral("pmStatus"));
+    const QList<std::pair<QString, QString>> itens{
+        {QStringLiteral("Pendente1"), QStringLiteral("Pendente")},
+        {QStringLiteral("Pago1"), QStringLiteral("Pago")},
+        {QStringLiteral("Vencido1"), QStringLiteral("Vencido")},
+        {QStringLiteral("Cancelado1"), QStringLiteral("Cancelado")}};
+    for (int tag = 0; tag < itens.size(); ++tag) {
+        QAction *a = pmStatus->addAction(itens[tag].second);
+        a->setObjectName(itens[tag].first);
+        a->setData(tag);
+        connect(a, &QAction::triggered, this, &TfrmFaturas::Pendente1Click);
+    }
+
+    connect(btnFechar, &QPushButton::clicked, this, &TfrmFaturas::btnFecharClick);
+    connect(btnInserir, &QPushButton::clicked, this, &TfrmFaturas::btnInserirClick);
+    connect(btnEditar, &QPushButton::clicked, this, &TfrmFaturas::btnEditarClick);
+    connect(btnExcluir, &QPushButton::clicked, this, &TfrmFaturas::btnExcluirClick);
+    connect(btnGerar, &QPushButton::clicked, this, &TfrmFaturas::btnGerarClick);
+    connect(btnVerFatura, &QPushButton::clicked, this, &TfrmFaturas::btnVerFaturaClick);
+    connect(btnAtualizar, &QPushButton::clicked, this, &TfrmFaturas::btnAtualizarClick);
+    connect(btnSalvar, &QPushButton::clicked, this, &TfrmFaturas::btnSalvarClick);
+    connect(btnCancelar, &QPushButton::clicked, this, &TfrmFaturas::btnCancelarClick);
+    connect(btnHelp2, &QToolButton::clicked, this, &TfrmFaturas::btnHelp2Click);
+    connect(btnValor, &QToolButton::clicked, this, &TfrmFaturas::btnValorClick);
+    connect(btnDescricao, &QToolButton::clicked, this, &TfrmFaturas::btnDescricaoClick);
+    connect(btnCliente, &QToolButton::clicked, this, &TfrmFaturas::btnClienteClick);
+    connect(dbgDados, &QTableView::clicked, this, &TfrmFaturas::dbgDadosCellClick);
+    connect(dbgDados, &QTableView::doubleClicked, this, &TfrmFaturas::dbgDadosDblClick);
+    connect(dbgDados->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            &TfrmFaturas::dbgDadosTitleClick);
+    // The status menu also opens from the keyboard (menu key, Shift+F10) on the current row.
+    connect(dbgDados, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
+        const QModelIndex i = dbgDados->indexAt(p);
+        if (i.isValid() && FModelo &&
+            FModelo->fieldName(i.column()).compare(kStatus, Qt::CaseInsensitive) == 0)
+            abrirStatus(dbgDados->viewport()->mapToGlobal(p));
+        else if (dbgDados->currentIndex().isValid())
+            abrirStatus(dbgDados->viewport()->mapToGlobal(
+                dbgDados->visualRect(dbgDados->currentIndex()).bottomLeft()));
+    });
+    connect(dblChave, &QComboBox::activated, this, &TfrmFaturas::dblChaveClick);
+
+    // Keyboard preview: the window sees key presses before its controls do.
+    for (QWidget *w : findChildren<QWidget *>())
+        w->installEventFilter(this);
+
+    FormCreate();
+
+    centralizarNaTela(this, owner);
+    show();
+}
+
+TfrmFaturas::~TfrmFaturas() = default;
+
+TfrmFaturas *TfrmFaturas::abrirNaChaveAtual(QWidget *owner, bool inserir) {
+    db::DataSet *k = qryChaves();
+    const int registro = k && k->isOpen() ? k->recNo() : 0;
+    auto *janela = new TfrmFaturas(owner);
+    if (registro > 0 && k->isOpen() && registro <= k->recordCount() && k->recNo() != registro &&
+        !emEdicao(k))
+        k->moveTo(registro);
+    if (inserir)
+        janela->btnInserir->click();
+    return janela;
+}
+
+void TfrmFaturas::FormCreate() {
+    gDbGrid = std::make_unique<TDBGridUtils>();
+    gPayLoad = std::make_unique<TPayload>();
+    ligarDados();
+    CardPanel1->setCurrentWidget(cardLista);
+}
+
+void TfrmFaturas::ligarDados() {
+    db::DataSet *q = qryFaturas();
+    if (!q)
+        return;
+
+    FModelo = new ModeloFaturas(q, this);
+    FModelo->setColumns({{kFatura, QStringLiteral("ID"), 60},
+                         {QStringLiteral("identificador"), QStringLiteral("Identificador"), 85},
+                         {kEmissao, QStringLiteral("Emissão"), 100},
+                         {kValor, QStringLiteral("Valor"), 0},
+                         {kStatus, QStringLiteral("Status"), 64},
+                         {QStringLiteral("nome_cliente"), QStringLiteral("Cliente"), 120},
+                         {QStringLiteral("email"), QStringLiteral("Email"), 150},
+                         {QStringLiteral("telefone"), QStringLiteral("Telefone"), 150},
+                         {QStringLiteral("descricao_fatura"), QStringLiteral("Descrição"), 300},
+                         {kVencimento, QStringLiteral("Vencimento"), 64}});
+    FModelo->setDataHook(
+        [](const db::DataSet &ds, int row, const QString &campo, int role) -> QVariant {
+            if (role != Qt::DisplayRole && role != Qt::TextAlignmentRole)
+                return QVariant();
+            const bool valor = campo.compare(kValor, Qt::CaseInsensitive) == 0;
+            if (role == Qt::TextAlignmentRole)
+                return valor ? QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter))
+                             : QVariant();
+            const QVariant v = ds.valueAt(row, ds.fieldIndex(campo));
+            if (valor)
+                return textoMoeda(v);
+            if (campo.compare(kStatus, Qt::CaseInsensitive) == 0)
+                return palavraStatus(v);
+            if (campo.compare(kEmissao, Qt::CaseInsensitive) == 0 ||
+                campo.compare(kVencimento, Qt::CaseInsensitive) == 0)
+                return textoData(v);
+            return QVariant();
+        });
+    db::attachTo(FModelo, dbgDados);
+    dbgDados->setItemDelegate(new DesenhoFaturas(dbgDados));
+    QHeaderView *titulos = dbgDados->horizontalHeader();
+    titulos->setSectionsClickable(true);
+    titulos->setSectionResizeMode(QHeaderView::Interactive);
+    // A hundred thousand rows of one height: the view must not measure them one by one.
+    dbgDados->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+
+    FLinks = {db::FieldLink::bind(edtIdentificador, q, QStringLiteral("identificador")),
+              db::FieldLink::bind(mmoDescricao, q, QStringLiteral("descricao_fatura")),
+              db::FieldLink::bind(edtNomeCliente, q, QStringLiteral("nome_cliente")),
+              db::FieldLink::bind(edtEmail, q, QStringLiteral("email")),
+              db::FieldLink::bind(edtTelefone, q, QStringLiteral("telefone"))};
+
+    if (db::DataSet *k = qryChaves()) {
+        FModeloChaves = new db::DataSetModel(k, this);
+        FModeloChaves->setColumns({{QStringLiteral("chave"), QStringLiteral("Chave"), 0}});
+        dblChave->setModel(FModeloChaves);
+        connect(k, &db::DataSet::currentChanged, this, &TfrmFaturas::mostrarChaveAtual);
+        connect(k, &db::DataSet::dataChanged, this, &TfrmFaturas::mostrarChaveAtual);
+    }
+    connect(q, &db::DataSet::currentChanged, this, &TfrmFaturas::mostrarChaveDaFatura);
+    connect(q, &db::DataSet::stateChanged, this, [this](db::DataSet::State s) {
+        // Another window may end the insert or edit this card shows (the data set is shared);
+        // the card follows the data set back to browsing.
+        if (s != db::DataSet::State::Insert && s != db::DataSet::State::Edit)
+            CardPanel1->setCurrentWidget(cardLista);
+    });
+    mostrarChaveDaFatura();
+    mostrarChaveAtual();
+}
+
+bool TfrmFaturas::editando() const {
+    return emEdicao(qryFaturas());
+}
+
+bool TfrmFaturas::listaVazia() const {
+    const db::DataSet *q = qryFaturas();
+    return !q || !q->isOpen() || q->isEmpty();
+}
+
+void TfrmFaturas::mostrarChaveDaFatura() {
+    db::DataSet *q = qryFaturas();
+    db::DataSet *k = qryChaves();
+    // A window on its way out (discarding its insert on close) no longer steers the key.
+    if (FFechando || !q || !k || !q->isOpen() || !k->isOpen() || q->recNo() == 0 ||
+        q->state() == db::DataSet::State::Insert)
+        return;
+    // A key being typed in the keys window must not be stored behind the user's back.
+    if (emEdicao(k))
+        return;
+    const QVariant id = q->value(kChave);
+    if (id.isValid() && k->value(kChave) != id)
+        k->locate(kChave, id);
+}
+
+void TfrmFaturas::mostrarChaveAtual() {
+    db::DataSet *k = qryChaves();
+    const QSignalBlocker semAviso(dblChave);
+    dblChave->setCurrentIndex(k && k->isOpen() ? k->recNo() - 1 : -1);
+}
+
+void TfrmFaturas::dblChaveClick(int index) {
+    comRelatorioDeErro([this, index] {
+        db::DataSet *k = qryChaves();
+        if (k && k->isOpen() && index >= 0 && index < k->recordCount())
+            k->moveTo(index + 1);
+        mostrarChaveAtual();
+    });
+}
+
+// -------------------------------------------------------------------------------------------
+// Identifier and filter
+
+QString TfrmFaturas::gerarUniqueFatura(db::Connection *Conexao) {
+    if (!Conexao)
+        throw std::runtime_error("Sem conexão com o banco de dados");
+    // The sequence keeps the highest number ever given, deleted invoices included; the largest
+    // number present covers a table whose sequence row is missing.
+    const bool temSequencia =
+        Conexao
+            ->scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' "
+                                    "AND name = 'sqlite_sequence'"))
+            .toLongLong() > 0;
+    const QString sql =
+        temSequencia
+            ? QStringLiteral("SELECT max(coalesce((SELECT seq FROM sqlite_sequence WHERE name = "
+                             "'tbfaturas'), 0), coalesce((SELECT MAX(id_fatura) FROM tbfaturas), "
+                             "0))")
+            : QStringLiteral("SELECT coalesce(MAX(id_fatura), 0) FROM tbfaturas");
+    const qlonglong maior = Conexao->scalar(sql).toLongLong();
+    const qlonglong n = maior > 0 ? maior + 10000 : 10000;
+    return QString::number(n, 36);
+}
+
+void TfrmFaturas::AtualizarFiltro() {
+    db::DataSet *q = qryFaturas();
+    if (!q)
+        return;
+    QString busca;
+    const QString texto = edtFiltro->text().trimmed();
+    if (!texto.isEmpty()) {
+        // The typed text is only ever a literal: its quotes are doubled, so it cannot change
+        // the expression; % and _ keep their LIKE meaning.
+        const QString padrao = db::quoteLiteral(u'%' + texto + u'%');
+        busca = QStringLiteral("(nome_cliente LIKE ") + padrao + QStringLiteral(" OR email LIKE ") +
+                padrao + QStringLiteral(" OR telefone LIKE ") + padrao + u')';
+    }
+    QStringList termos;
+    const QList<QCheckBox *> caixas{ckbPendente, ckbPago, ckbVencido, ckbCancelado};
+    for (int codigo = 0; codigo < caixas.size(); ++codigo) {
+        if (caixas[codigo]->isChecked())
+            termos << QStringLiteral("status = ") + QString::number(codigo);
+    }
+    const QString status =
+        termos.isEmpty() ? QString() : u'(' + termos.join(QStringLiteral(" OR ")) + u')';
+    QString expressao;
+    if (!busca.isEmpty() && !status.isEmpty())
+        expressao = busca + QStringLiteral(" AND ") + status;
+    else
+        expressao = busca.isEmpty() ? status : busca;
+
+    q->setFilterCaseInsensitive(true);
+    // One pass over the rows: switching off before clearing, or setting before switching on.
+    if (expressao.isEmpty()) {
+        q->setFiltered(false);
+        q->setFilter(QString());
+    } else {
+        q->setFilter(expressao);
+        q->setFiltered(true);
+    }
+}
+
+void TfrmFaturas::edtFiltroInvokeSearch() {
+    comRelatorioDeErro([this] { AtualizarFiltro(); });
+}
+
+void TfrmFaturas::btnAtualizarClick() {
+    comRelatorioDeErro([this] {
+        db::DataSet *q = qryFaturas();
+        q->close();
+        q->open();
+        AtualizarFiltro();
+    });
+}
+
+// -------------------------------------------------------------------------------------------
+// Drawing
+
+QString TfrmFaturas::textoData(const QVariant &valor) {
+    if (valor.typeId() != QMetaType::QDateTime)
+        return valor.toString();
+    return brasil().toString(valor.toDateTime().date(), QStringLiteral("dd/MM/yyyy"));
+}
+
+QString TfrmFaturas::textoMoeda(const QVariant &valor) {
+    if (!valor.isValid())
+        return QString();
+    bool ok = false;
+    const double v = valor.toDouble(&ok);
+    if (!ok)
+        return valor.toString();
+    const QString numero = brasil().toString(std::abs(v), 'f', 2);
+    return (v < 0 && numero != QStringLiteral("0,00") ? QStringLiteral("-R$ ")
+                                                      : QStringLiteral("R$ ")) +
+           numero;
+}
+
+QString TfrmFaturas::palavraStatus(const QVariant &status) {
+    bool ok = false;
+    const qlonglong codigo = status.isValid() ? status.toLongLong(&ok) : -1;
+    if (ok && status.typeId() != QMetaType::QString) {
+        switch (codigo) {
+        case 0:
+            return QStringLiteral("pendente");
+        case 1:
+            return QStringLiteral("pago");
+        case 2:
+            return QStringLiteral("vencido");
+        case 3:
+            return QStringLiteral("cancelado");
+        default:
+            break;
+        }
+    }
+    return QStringLiteral("desconhecido");
+}
+
+TfrmFaturas::Celula TfrmFaturas::pintarCelula(const QString &campo, const QVariant &status,
+                                              const QVariant &vencimento, const QString &exibido,
+                                              const QColor &fundoJanela, const QColor &textoJanela,
+                                              const QDate &hoje) {
+    static const QColor vermelho(255, 0, 0);
+    static const QColor laranja(243, 92, 1);
+    static const QColor verde(0, 128, 0);
+    static const QColor cinza(128, 128, 128);
+    static const QColor marrom(128, 0, 0);
+
+    Celula c{fundoJanela, textoJanela, exibido};
+    const QDate vence =
+        vencimento.typeId() == QMetaType::QDateTime ? vencimento.toDateTime().date() : QDate();
+    const QString palavra = palavraStatus(status);
+
+    if (campo.compare(kStatus, Qt::CaseInsensitive) == 0) {
+        c.conteudo = palavra;
+        if (palavra == QStringLiteral("pendente")) {
+            if (vence.isValid() && vence < hoje) {
+                c.fundo = vermelho;
+                c.texto = Qt::white;
+            } else {
+                c.texto = laranja;
+            }
+        } else if (palavra == QStringLiteral("pago")) {
+            c.texto = verde;
+        } else if (palavra == QStringLiteral("vencido")) {
+            c.texto = cinza;
+        } else if (palavra == QStringLiteral("cancelado")) {
+            c.texto = marrom;
+        }
+    } else if (campo.compare(kVencimento, Qt::CaseInsensitive) == 0) {
+        // Every status but paid is marked, an empty one included.
+        if (vence.isValid() && palavra != QStringLiteral("pago")) {
+            if (vence == hoje) {
+                c.fundo = laranja;
+                c.texto = Qt::white;
+            } else if (vence < hoje) {
+                c.fundo = vermelho;
+                c.texto = Qt::white;
+            }
+        }
+    }
+    return c;
+}
+
+// -------------------------------------------------------------------------------------------
+// Keys and closing
+
+void TfrmFaturas::FormKeyDown(QKeyEvent *event) {
+    event->ignore();
+    if (event->key() != Qt::Key_Escape)
+        return;
+    event->accept();
+    comRelatorioDeErro([this] {
+        if (editando()) {
+            qryFaturas()->cancel();
+            CardPanel1->setCurrentWidget(cardLista);
+        } else {
+            close();
+        }
+    });
+}
+
+void TfrmFaturas::keyPressEvent(QKeyEvent *event) {
+    FormKeyDown(event);
+    if (!event->isAccepted())
+        QWidget::keyPressEvent(event);
+}
+
+bool TfrmFaturas::eventFilter(QObject *watched, QEvent *event) {
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        auto *tecla = static_cast<QKeyEvent *>(event);
+        FormKeyDown(tecla);
+        if (tecla->isAccepted())
+            return true;
+        tecla->accept();
+        const bool enter = tecla->key() == Qt::Key_Return || tecla->key() == Qt::Key_Enter;
+        if (watched == edtValor) {
+            if (enter) {
+                btnValorClick();
+                return true;
+            }
+            // Digits and the comma only; a point typed is dropped, so 12.50 reads 1250.
+            const QString t = tecla->text();
+            if (t.size() == 1 && t[0].isPrint() && !t[0].isDigit() && t[0] != u',')
+                return true;
+            if (t.size() == 1 && t[0].isDigit() && (t[0] < u'0' || t[0] > u'9'))
+                return true;
+        } else if (watched == edtNomeCliente && enter) {
+            btnClienteClick();
+            return true;
+        }
+        break;
+    }
+    case QEvent::MouseButtonDblClick:
+        if (watched == edtValor) {
+            edtValorDblClick();
+            return true;
+        }
+        if (watched == edtNomeCliente) {
+            edtNomeClienteDblClick();
+            return true;
+        }
+        if (watched == mmoDescricao->viewport()) {
+            mmoDescricaoDblClick();
+            return true;
+        }
+        break;
+    case QEvent::FocusOut:
+        if (!FFechando) {
+            // Switching to another window or opening a pop-up is not leaving the box.
+            const Qt::FocusReason motivo = static_cast<QFocusEvent *>(event)->reason();
+            if (motivo != Qt::ActiveWindowFocusReason && motivo != Qt::PopupFocusReason) {
+                if (watched == edtEmail)
+                    edtEmailExit();
+                else if (watched == edtTelefone)
+                    edtTelefoneExit();
+            }
+        }
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TfrmFaturas::btnFecharClick() {
+    close();
+}
+
+void TfrmFaturas::closeEvent(QCloseEvent *event) {
+    FFechando = true;
+    comRelatorioDeErro([this] { FormClose(); });
+    event->accept();
+}
+
+void TfrmFaturas::FormClose() {
+    // An invoice half entered must not outlive the window that shows it.
+    if (editando())
+        qryFaturas()->cancel();
+}
+
+// -------------------------------------------------------------------------------------------
+// Insert, edit, save, cancel, delete
+
+void TfrmFaturas::btnInserirClick() {
+    comRelatorioDeErro([this] {
+        db::DataSet *q = qryFaturas();
+        CardPanel1->setCurrentWidget(cardEdicao);
+        q->insert();
+        CardPanel1->setCurrentWidget(cardEdicao);
+        q->setValue(QStringLiteral("identificador"), gerarUniqueFatura(dtmPrincipal->fdConnection));
+        mostrarChaveAtual();
+        edtValor->setText(QStringLiteral("0"));
+        edtEmissao->setDate(QDate::currentDate());
+        edtVencimento->setDate(QDate::currentDate().addDays(1));
+        cmbStatus->setCurrentIndex(0);
+        servicos::logAdd(lcInfo, QStringLiteral("Inserir fatura..."));
+    });
+}
+
+void TfrmFaturas::mostrarValor(double valor) {
+    QLocale l = brasil();
+    l.setNumberOptions(QLocale::OmitGroupSeparator);
+    edtValor->setText(l.toString(valor, 'g', 15));
+}
+
+double TfrmFaturas::valorDigitado() const {
+    const QString t = edtValor->text().trimmed();
+    if (t.isEmpty())
+        return 0;
+    bool ok = false;
+    QLocale l = brasil();
+    l.setNumberOptions(QLocale::RejectGroupSeparator);
+    const double v = l.toDouble(t, &ok);
+    if (!ok || !std::isfinite(v))
+        throw std::runtime_error(
+            QStringLiteral("O valor \"%1\" não é um número válido. Use só os dígitos e uma "
+                           "vírgula, como em 12,50.")
+                .arg(t)
+                .toStdString());
+    return v;
+}
+
+void TfrmFaturas::btnEditarClick() {
+    comRelatorioDeErro([this] {
+        db::DataSet *q = qryFaturas();
+        if (listaVazia()) {
+            mostrarErro(QStringLiteral("Não há faturas para editar. Que tal clicar no botão "
+                                       "\"Inserir\", que está logo ao lado esquerdo deste "
+                                       "botão!?"));
+            return;
+        }
+        CardPanel1->setCurrentWidget(cardEdicao);
+        q->edit();
+        CardPanel1->setCurrentWidget(cardEdicao);
+        mostrarValor(q->asFloat(kValor));
+        const QDateTime emissao = q->asDateTime(kEmissao);
+        const QDateTime vencimento = q->asDateTime(kVencimento);
+        edtEmissao->setDate(emissao.isValid() ? emissao.date() : QDate::currentDate());
+        edtVencimento->setDate(vencimento.isValid() ? vencimento.date() : QDate::currentDate());
+        const qlonglong status = q->isNull(kStatus) ? -1 : q->asInteger(kStatus);
+        cmbStatus->setCurrentIndex(status >= 0 && status < cmbStatus->count() ? int(status) : -1);
+        servicos::logAdd(lcInfo, QStringLiteral("Editar fatura..."));
+    });
+}
+
+void TfrmFaturas::btnSalvarClick() {
+    db::DataSet *q = qryFaturas();
+    try {
+        if (!emEdicao(q))
+            throw std::runtime_error("Não há fatura sendo inserida ou editada.");
+        db::DataSet *k = qryChaves();
+        if (!k || !k->isOpen() || k->recNo() == 0 || k->isNull(kChave))
+            throw std::runtime_error("Escolha a chave Pix que recebe o pagamento.");
+        const double valor = valorDigitado();
+        q->setValue(kEmissao, edtEmissao->date().startOfDay());
+        q->setValue(kVencimento, edtVencimento->date().startOfDay());
+        q->setValue(kStatus, cmbStatus->currentIndex() < 0 ? 0 : cmbStatus->currentIndex());
+        q->setValue(kChave, k->value(kChave));
+        q->setValue(kValor, valor);
+        // The boxes are bound to the record; a box the user never typed in still holds what
+        // it shows (an identifier made on insert, for one).
+        q->setValue(QStringLiteral("identificador"), edtIdentificador->text());
+        q->post();
+    } catch (const std::exception &e) {
+        mostrarErro(QStringLiteral("Houve um erro ao salvar.\n") + QString::fromUtf8(e.what()));
+        return;
+    }
+    // The row is stored: what follows can no longer lose it.
+    try {
+        const QString identificador = q->asString(QStringLiteral("identificador"));
+        const qlonglong id = q->asInteger(kFatura);
+        gerarFatura();
+        q->close();
+        q->open();
+        q->locate(kFatura, id);
+        CardPanel1->setCurrentWidget(cardLista);
+        servicos::logAdd(lcSucesso,
+                         QStringLiteral("Fatura ") + identificador + QStringLiteral(" salva!"));
+    } catch (const std::exception &e) {
+        CardPanel1->setCurrentWidget(cardLista);
+        mostrarErro(QStringLiteral("Houve um erro ao salvar.\n") + QString::fromUtf8(e.what()));
+    }
+}
+
+void TfrmFaturas::btnCancelarClick() {
+    comRelatorioDeErro([this] {
+        if (editando())
+            qryFaturas()->cancel();
+        CardPanel1->setCurrentWidget(cardLista);
+        servicos::logAdd(lcMaroon, QStringLiteral("Inserção/edição cancelada"));
+    });
+}
+
+void TfrmFaturas::btnExcluirClick() {
+    comRelatorioDeErro([this] {
+        db::DataSet *q = qryFaturas();
+        if (listaVazia()) {
+            mostrarErro(QStringLiteral("Não há faturas para excluir"));
+            return;
+        }
+        if (perguntar(QStringLiteral("Apagar as faturas selecionadas?")) != 6)
+            return;
+        // A row still being inserted never reached the database; once discarded, the current
+        // row is another invoice, which the question did not name.
+        const bool eraNova = q->state() == db::DataSet::State::Insert;
+        if (editando())
+            q->cancel();
+        if (eraNova || q->isEmpty())
+            return;
+        q->remove();
+        servicos::logAdd(lcMaroon, QStringLiteral("Fatura excluída"));
+    });
+}
+
+// -------------------------------------------------------------------------------------------
+// Status, QR code, viewer
+
+void TfrmFaturas::dbgDadosCellClick(const QModelIndex &index) {
+    if (!index.isValid() || !FModelo)
+        return;
+    if (FModelo->fieldName(index.column()).compare(kStatus, Qt::CaseInsensitive) == 0)
+        abrirStatus(QCursor::pos());
+}
+
+void TfrmFaturas::abrirStatus(const QPoint &onde) {
+    if (listaVazia())
+        return;
+    pmStatus->popup(onde);
+}
+
+void TfrmFaturas::Pendente1Click() {
+    const auto *item = qobject_cast<QAction *>(sender());
+    if (!item)
+        return;
+    const int codigo = item->data().toInt();
+    comRelatorioDeErro([this, codigo] { usarStatus(codigo); });
+}
+
+void TfrmFaturas::usarStatus(int codigo) {
+    db::DataSet *q = qryFaturas();
+    if (listaVazia())
+        return;
+    if (!emEdicao(q))
+        q->edit();
+    q->setValue(kStatus, codigo);
+    q->post();
+}
+
+void TfrmFaturas::btnGerarClick() {
+    comRelatorioDeErro([this] {
+        if (listaVazia()) {
+            mostrarErro(kListaVazia);
+            return;
+        }
+        const int id = int(qryFaturas()->asInteger(kFatura));
+        auto *qr = new TfrmGerarQR(this);
+        if (!qr->isWindow())
+            qr->setWindowFlag(Qt::Window);
+        frmGerarQR = qr;
+        // Its "Salvar Chave" asks for a keys window, which only the program may open.
+        connect(qr, &TfrmGerarQR::salvarChavePedida, this, &TfrmFaturas::salvarChavePedida);
+        qr->show();
+        qr->gerarViaFaturaID(id);
+    });
+}
+
+void TfrmFaturas::btnVerFaturaClick() {
+    comRelatorioDeErro([this] {
+        if (listaVazia()) {
+            mostrarErro(kListaVazia);
+            return;
+        }
+        gerarFatura();
+    });
+}
+
+void TfrmFaturas::dbgDadosDblClick() {
+    btnVerFaturaClick();
+}
+
+void TfrmFaturas::dbgDadosTitleClick(int column) {
+    comRelatorioDeErro([this, column] { gDbGrid->TitleClickSort(dbgDados, column); });
+}
+
+void TfrmFaturas::gerarFatura() {
+    db::DataSet *q = qryFaturas();
+    const int id = int(q->asInteger(kFatura));
+    const QString texto = TFatura::GerarTextoFatura(id, 50, false);
+    auto *ver = new TfrmVerFatura(this);
+    if (!ver->isWindow())
+        ver->setWindowFlag(Qt::Window);
+    frmVerFatura = ver;
+    ver->gIdFatura = id;
+    ver->mmoFatura->setPlainText(texto);
+    if (const QScreen *tela = screen()) {
+        const QRect r = tela->geometry();
+        ver->resize(ver->width(), r.height() - 250);
+        ver->move(r.left() + (r.width() - ver->width()) / 2, r.top() + 150);
+    }
+    ver->show();
+}
+
+// -------------------------------------------------------------------------------------------
+// Contacts and pickers
+
+void TfrmFaturas::edtEmailExit() {
+    comRelatorioDeErro([this] {
+        db::DataSet *q = qryFaturas();
+        if (!emEdicao(q))
+            return;
+        const QString bonito = gPayLoad->FormatarBonito(q->asString(QStringLiteral("email")));
+        q->setValue(QStringLiteral("email"), bonito);
+    });
+}
+
+void TfrmFaturas::edtTelefoneExit() {
+    comRelatorioDeErro([this] {
+        db::DataSet *q = qryFaturas();
+        if (!emEdicao(q))
+            return;
+        const QString bonito = gPayLoad->FormatarBonito(q->asString(QStringLiteral("telefone")));
+        q->setValue(QStringLiteral("telefone"), bonito);
+    });
+}
+
+void TfrmFaturas::btnHelp2Click() {
+    mostrarAjuda(QStringLiteral(
+        "Esse identificador irá aparecer no extrato da sua conta. Isso ajuda para identificar "
+        "de quem é o pagamento e poder fazer a gestão, marcando a fatura como \"Paga\", por "
+        "exemplo. O sistema gera automaticamente um código único para a fatura, mas você pode "
+        "usar um outro identificador de sua preferência"));
+}
+
+void TfrmFaturas::btnValorClick() {
+    comRelatorioDeErro([this] { escolherDescricaoEValor(); });
+}
+
+void TfrmFaturas::btnDescricaoClick() {
+    comRelatorioDeErro([this] { escolherDescricaoEValor(); });
+}
+
+void TfrmFaturas::btnClienteClick() {
+    comRelatorioDeErro([this] { escolherCliente(); });
+}
+
+void TfrmFaturas::edtValorDblClick() {
+    btnValorClick();
+}
+
+void TfrmFaturas::edtNomeClienteDblClick() {
+    btnClienteClick();
+}
+
+void TfrmFaturas::mmoDescricaoDblClick() {
+    btnDescricaoClick();
+}
+
+void TfrmFaturas::escolherDescricaoEValor() {
+    auto picker = std::make_unique<TfrmBuscarValor>(this);
+    picker->gListaCampos.add(QStringLiteral("descricao_fatura"), QStringLiteral("Descrição"));
+    picker->gListaCampos.add(kValor, QStringLiteral("Valor"));
+    picker->gConexao = dtmPrincipal ? dtmPrincipal->fdConnection : nullptr;
+    picker->gTabela = QStringLiteral("tbfaturas");
+    picker->gDistinct = QStringLiteral("descricao_fatura");
+    picker->ativarBusca();
+    if (picker->exec() != QDialog::Accepted)
+        return;
+    db::DataSet *q = qryFaturas();
+    if (!emEdicao(q))
+        return;
+    q->setValue(QStringLiteral("descricao_fatura"),
+                picker->gValores.value(QStringLiteral("descricao_fatura")));
+    q->setValue(kValor, picker->gValores.value(kValor));
+    if (q->isNull(kValor))
+        edtValor->clear();
+    else
+        mostrarValor(q->asFloat(kValor));
+}
+
+void TfrmFaturas::escolherCliente() {
+    auto picker = std::make_unique<TfrmBuscarValor>(this);
+    picker->gListaCampos.add(QStringLiteral("nome_cliente"), QStringLiteral("Nome do cliente"));
+    picker->gListaCampos.add(QStringLiteral("email"), QStringLiteral("E-mail"));
+    picker->gListaCampos.add(QStringLiteral("telefone"), QStringLiteral("Telefone"));
+    picker->gConexao = dtmPrincipal ? dtmPrincipal->fdConnection : nullptr;
+    picker->gTabela = QStringLiteral("tbfaturas");
+    picker->gDistinct = QStringLiteral("nome_cliente");
+    picker->ativarBusca();
+    if (picker->exec() != QDialog::Accepted)
+        return;
+    db::DataSet *q = qryFaturas();
+    if (!emEdicao(q))
+        return;
+    for (const QString &campo :
+         {QStringLiteral("nome_cliente"), QStringLiteral("email"), QStringLiteral("telefone")})
+        q->setValue(campo, picker->gValores.value(campo));
+}

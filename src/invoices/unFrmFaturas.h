@@ -1,0 +1,136 @@
+#pragma once
+
+#include <QColor>
+#include <QDate>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+#include <QWidget>
+
+#include <memory>
+
+#include "ui_unFrmFaturas.h"
+
+class QEvent;
+class QKeyEvent;
+class QMenu;
+class QModelIndex;
+class TDBGridUtils;
+class TfrmGerarQR;
+class TPayload;
+namespace db {
+class Connection;
+class DataSet;
+class DataSetModel;
+class FieldLink;
+} // namespace db
+
+// The invoices issued against the user's keys: a list card with search, status filters,
+// sorting and coloured status and due dates, and a card that inserts or edits one invoice.
+// Both work on the data module's standing invoices data set, so its filter, sort and current
+// row outlive the window; the key box keeps the standing keys data set on the invoice's key.
+class TfrmFaturas : public QWidget, public Ui::TfrmFaturas {
+    Q_OBJECT
+
+public:
+    // Created owned by the window that opens it (a separate top-level window destroyed with
+    // that owner), centred and shown at once on the list card; destroys itself when closed.
+    explicit TfrmFaturas(QWidget *owner = nullptr);
+    ~TfrmFaturas() override;
+
+    std::unique_ptr<TDBGridUtils> gDbGrid;
+    std::unique_ptr<TPayload> gPayLoad;
+    QMenu *pmStatus = nullptr;
+
+    // The identifier a new invoice receives: the highest invoice number ever given, plus
+    // 10000, in lower-case base 36. Numbers come from the table's AUTOINCREMENT sequence, so
+    // a deleted invoice's identifier is never handed out again.
+    static QString gerarUniqueFatura(db::Connection *Conexao);
+
+    // Opens a window owned by `owner` on the key that is current now: opening moves the keys
+    // data set to the current invoice's key, so the key is remembered and put back. With
+    // `inserir`, a new invoice for that key is started at once.
+    static TfrmFaturas *abrirNaChaveAtual(QWidget *owner, bool inserir);
+
+    // Rebuilds the invoices filter from the search box and the four status boxes.
+    void AtualizarFiltro();
+    // Opens a new invoice viewer on the current invoice.
+    void gerarFatura();
+
+    // How a cell of the list is drawn: background, text colour and text.
+    struct Celula {
+        QColor fundo;
+        QColor texto;
+        QString conteudo;
+    };
+    // The colours and words of the status and due-date columns; other columns keep the
+    // plain colours and the display text given.
+    static Celula pintarCelula(const QString &campo, const QVariant &status,
+                               const QVariant &vencimento, const QString &exibido,
+                               const QColor &fundoJanela, const QColor &textoJanela,
+                               const QDate &hoje);
+    // The list's forms: dd/MM/yyyy and "R$ 1.234,50", whatever the system's settings.
+    static QString textoData(const QVariant &valor);
+    static QString textoMoeda(const QVariant &valor);
+    // The word the list shows for a status code.
+    static QString palavraStatus(const QVariant &status);
+
+signals:
+    // Passed up from a QR window this one created: see TfrmGerarQR::salvarChavePedida.
+    void salvarChavePedida(TfrmGerarQR *origem, const QString &chave, const QString &tipo,
+                           const QString &nome, const QString &cidade);
+
+public slots:
+    void FormCreate();
+    void FormKeyDown(QKeyEvent *event);
+    void btnFecharClick();
+    void edtFiltroInvokeSearch();
+    void btnInserirClick();
+    void btnEditarClick();
+    void btnExcluirClick();
+    void btnGerarClick();
+    void btnVerFaturaClick();
+    void btnAtualizarClick();
+    void btnSalvarClick();
+    void btnCancelarClick();
+    void btnHelp2Click();
+    void btnValorClick();
+    void btnDescricaoClick();
+    void btnClienteClick();
+    void dbgDadosCellClick(const QModelIndex &index);
+    void dbgDadosDblClick();
+    void dbgDadosTitleClick(int column);
+    void Pendente1Click();
+    void edtEmailExit();
+    void edtTelefoneExit();
+    void edtValorDblClick();
+    void edtNomeClienteDblClick();
+    void mmoDescricaoDblClick();
+    void dblChaveClick(int index);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void FormClose();
+    bool editando() const;
+    bool listaVazia() const;
+    void ligarDados();
+    void mostrarChaveDaFatura();
+    void mostrarChaveAtual();
+    void abrirStatus(const QPoint &onde);
+    void usarStatus(int codigo);
+    void escolherDescricaoEValor();
+    void escolherCliente();
+    void mostrarValor(double valor);
+    double valorDigitado() const;
+
+    db::DataSetModel *FModelo = nullptr;
+    db::DataSetModel *FModeloChaves = nullptr;
+    QList<db::FieldLink *> FLinks;
+    bool FFechando = false;
+};
+
+extern QPointer<TfrmFaturas> frmFaturas;

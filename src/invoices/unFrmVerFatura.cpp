@@ -1,0 +1,115 @@
+#include "invoices/unFrmVerFatura.h"
+
+#include <QClipboard>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+
+#include "invoices/classFatura.h"
+#include "qrimage/unFrmImageView.h"
+#include "shell/GuardaHandler.h"
+#include "shell/unDtmPrincipal.h"
+#include "widgets/PictureBox.h"
+
+QPointer<TfrmVerFatura> frmVerFatura;
+
+TfrmVerFatura::TfrmVerFatura(QWidget *owner) : QWidget(owner, Qt::Window) {
+    setupUi(this);
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    QFont titulo(QStringLiteral("Tahoma"));
+    titulo.setPixelSize(21);
+    lbTitle->setFont(titulo);
+    QFont descricao(QStringLiteral("Tahoma"));
+    descricao.setPixelSize(13);
+    lbDesc->setFont(descricao);
+
+    QFont texto(QStringLiteral("Consolas"));
+    texto.setStyleHint(QFont::TypeWriter);
+    texto.setPixelSize(13);
+    mmoFatura->setFont(texto);
+    btnCopiarWhatsapp->setVisible(false);
+
+    connect(btnCopiarTexto, &QPushButton::clicked, this, &TfrmVerFatura::btnCopiarTextoClick);
+    connect(btnCopiarPix, &QPushButton::clicked, this, &TfrmVerFatura::btnCopiarPixClick);
+    connect(btnCopiarWhatsapp, &QPushButton::clicked, this, &TfrmVerFatura::btnCopiarWhatsappClick);
+    connect(btnCopiarImagem, &QPushButton::clicked, this, &TfrmVerFatura::btnCopiarImagemClick);
+    connect(btnSalvarImagem, &QPushButton::clicked, this, &TfrmVerFatura::btnSalvarImagemClick);
+    connect(btnVerImagem, &QPushButton::clicked, this, &TfrmVerFatura::btnVerImagemClick);
+    connect(btnFechar, &QPushButton::clicked, this, &TfrmVerFatura::btnFecharClick);
+
+    // The window sees key presses before its controls: Esc closes it from the text box too.
+    for (QWidget *w : findChildren<QWidget *>())
+        w->installEventFilter(this);
+
+    resize(416, 520);
+    frmVerFatura = this;
+}
+
+TfrmVerFatura::~TfrmVerFatura() = default;
+
+void TfrmVerFatura::btnCopiarTextoClick() {
+    QGuiApplication::clipboard()->setText(mmoFatura->toPlainText());
+}
+
+void TfrmVerFatura::btnCopiarPixClick() {
+    comRelatorioDeErro([this] { TFatura::CopiarPayload(gIdFatura); });
+}
+
+void TfrmVerFatura::btnCopiarWhatsappClick() {
+    comRelatorioDeErro([this] {
+        QGuiApplication::clipboard()->setText(TFatura::GerarTextoFaturaWhatsapp(gIdFatura, 32));
+    });
+}
+
+void TfrmVerFatura::btnCopiarImagemClick() {
+    comRelatorioDeErro([this] { TFatura::SalvarFaturaComoImagem(gIdFatura, 50, true); });
+}
+
+void TfrmVerFatura::btnSalvarImagemClick() {
+    comRelatorioDeErro([this] {
+        const QString pasta = TFatura::PastaFaturas();
+        TFatura::SalvarFaturaComoImagem(gIdFatura, 50, false);
+        dtmPrincipal->OpenExplorer(pasta);
+    });
+}
+
+void TfrmVerFatura::btnVerImagemClick() {
+    comRelatorioDeErro([this] {
+        TFatura::SalvarFaturaComoImagem(gIdFatura, 50, true);
+        auto *viewer = new TfrmImageView(this);
+        const QImage imagem = QGuiApplication::clipboard()->image();
+        if (!imagem.isNull())
+            viewer->Image1->setPicture(imagem);
+        viewer->show();
+    });
+}
+
+void TfrmVerFatura::btnFecharClick() {
+    close();
+}
+
+void TfrmVerFatura::FormKeyDown(QKeyEvent *event) {
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        close();
+        return;
+    }
+    event->ignore();
+}
+
+void TfrmVerFatura::keyPressEvent(QKeyEvent *event) {
+    FormKeyDown(event);
+    if (!event->isAccepted())
+        QWidget::keyPressEvent(event);
+}
+
+bool TfrmVerFatura::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        FormKeyDown(key);
+        if (key->isAccepted())
+            return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include "ui_unFrmVerFatura.h"
+
+class QCloseEvent;
+class QEvent;
+class QKeyEvent;
+
+// Shows one invoice as text and passes it on: text, payload or picture to the clipboard, the
+// picture saved (and its folder shown) or shown in the image viewer. The opener creates it,
+// sets gIdFatura, fills mmoFatura, places and shows it; the window destroys itself when closed.
+class TfrmVerFatura : public QWidget, public Ui::TfrmVerFatura {
+    Q_OBJECT
+public:
+    // Owned by the window that opens it, as a separate top-level window.
+    explicit TfrmVerFatura(QWidget *owner = nullptr);
+    ~TfrmVerFatura() override;
+
+    // The invoice every button reads afresh, except "Copiar como texto", which copies the box.
+    int gIdFatura = 0;
+
+public slots:
+    void btnCopiarTextoClick();
+    void btnCopiarPixClick();
+    void btnCopiarWhatsappClick();
+    void btnCopiarImagemClick();
+    void btnSalvarImagemClick();
+    void btnVerImagemClick();
+    void btnFecharClick();
+    void FormKeyDown(QKeyEvent *event);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+};
+
+// The viewer opened last; null once it is closed.
+extern QPointer<TfrmVerFatura> frmVerFatura;

@@ -1,0 +1,782 @@
+// The invoices window driven offscreen on a real database: list, filter, colours, the editing
+// card's flows with their log lines and messages, identifiers, status menu, pickers.
+#include "db/Connection.h"
+#include "db/DataSet.h"
+#include "db/DataSetModel.h"
+#include "gridutils/unFrmBuscarValor.h"
+#include "invoices/classFatura.h"
+#include "invoices/unFrmFaturas.h"
+#include "invoices/unFrmVerFatura.h"
+#include "qrimage/unFrmGerarQR.h"
+#include "shell/Servicos.h"
+#include "shell/classMemoLog.h"
+#include "shell/unDtmPrincipal.h"
+#include "shell/unFrmMsg.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct Fatura {
+    QString nome;
+    double valor = 0;
+    QVariant status = 0;
+    QDate vencimento;
+    qlonglong chave = 1;
+    QString email, telefone;
+};
+
+QString armazenado(const QDate &d) {
+    return d.toString(u"yyyy-MM-dd"_s) + u" 00:00:00"_s;
+}
+
+} // namespace
+
+class TestFaturas : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> FPasta;
+    std::unique_ptr<ScriptedMessages> FMsgs;
+    std::unique_ptr<QTextEdit> FMemo;
+    TMemoLog FLog;
+
+    db::DataSet *qry() const { return dtmPrincipal->qryFaturas; }
+    db::DataSet *chaves() const { return dtmPrincipal->qryChaves; }
+    db::Connection *conexao() const { return dtmPrincipal->fdConnection; }
+
+    QVariant noBanco(const QString &sql, const QVariantList &params = {}) const {
+        return conexao()->scalar(sql, params);
+    }
+
+    void semearChaves() {
+        noBanco(u"INSERT INTO tbchaves (chave, tipo, nome, cidade) VALUES "
+                "('ana@exemplo.com', 'EMAIL', 'Ana', 'Recife'), "
+                "('+5511987654321', 'TELEFONE', 'Bia', 'Natal')"_s);
+        chaves()->close();
+        chaves()->open();
+    }
+
+    void semear(const QList<Fatura> &faturas) {
+        for (const Fatura &f : faturas)
+            noBanco(u"INSERT INTO tbfaturas (id_chave, nome_cliente, email, telefone, "
+                    "identificador, data_emissao, data_vencimento, status, valor) "
+                    "VALUES (?1, ?2, ?3, ?4, 'x', ?5, ?6, ?7, ?8)"_s,
+                    {f.chave, f.nome, f.email, f.telefone, armazenado(QDate::currentDate()),
+                     f.vencimento.isValid() ? QVariant(armazenado(f.vencimento)) : QVariant(),
+                     f.status, f.valor});
+        qry()->close();
+        qry()->open();
+    }
+
+    qlonglong contar(const QString &where = u"1"_s, const QVariantList &params = {}) const {
+        return noBanco(u"SELECT count(*) FROM tbfaturas WHERE "_s + where, params).toLongLong();
+    }
+
+    QStringList nomesVisiveis() const {
+        QStringList r;
+        const int f = qry()->fieldIndex(u"nome_cliente"_s);
+        for (int i = 0; i < qry()->recordCount(); ++i)
+            r << qry()->valueAt(i, f).toString();
+        r.sort();
+        return r;
+    }
+
+    QStringList textos() const {
+        QStringList r;
+        for (const MsgRequest &m : FMsgs->requests())
+            r << m.texto;
+        return r;
+    }
+
+    // The last line of the log and its colour.
+    std::pair<QString, QColor> ultimaLinha() const {
+        const QTextBlock b = FMemo->document()->lastBlock();
+        QColor cor;
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            cor = it.fragment().charFormat().foreground().color();
+        return {b.text(), cor};
+    }
+
+    TfrmFaturas *abrir() {
+        auto *w = new TfrmFaturas(nullptr);
+        w->activateWindow();
+        if (!QTest::qWaitForWindowActive(w))
+            qWarning("invoices window did not become active");
+        return w;
+    }
+
+    static void digitar(QWidget *e, const QString &texto) {
+        e->setFocus();
+        if (auto *l = qobject_cast<QLineEdit *>(e))
+            l->selectAll();
+        QTest::keyClicks(e, texto);
+    }
+
+    // An invoice typed on the card the way a user does.
+    void preencher(TfrmFaturas *w, const QString &nome, const QString &valor) {
+        digitar(w->edtNomeCliente, nome);
+        w->edtValor->clear();
+        digitar(w->edtValor, valor);
+    }
+
+private slots:
+    void init() {
+        FPasta = std::make_unique<QTemporaryDir>();
+        QVERIFY(FPasta->isValid());
+        qputenv("TALVO_DATA_DIR", FPasta->path().toUtf8());
+        FMsgs = std::make_unique<ScriptedMessages>();
+        FMemo = std::make_unique<QTextEdit>();
+        FLog.gMemo = FMemo.get();
+        servicos::registrar(&FLog, nullptr, nullptr);
+        new TdtmPrincipal();
+        dtmPrincipal->abrirBD();
+        QVERIFY(qry()->isOpen());
+        semearChaves();
+    }
+
+    void cleanup() {
+        delete frmFaturas.data();
+        delete dtmPrincipal;
+        dtmPrincipal = nullptr;
+        servicos::retirar();
+        FMemo.reset();
+        FMsgs.reset();
+        FPasta.reset();
+    }
+
+    void abreNaListaComAsColunasEFormasBrasileiras() {
+        semear({{u"Ana"_s, 1234.5, 0, QDate(2026, 3, 9)}});
+        TfrmFaturas *w = abrir();
+        QCOMPARE(w->windowTitle(), u"Faturas"_s);
+        QCOMPARE(w->CardPanel1->currentWidget(), w->cardLista);
+        for (QCheckBox *c : {w->ckbPendente, w->ckbPago, w->ckbVencido, w->ckbCancelado})
+            QVERIFY(c->isChecked());
+        QCOMPARE(w->btnGerar->text(), u"Gerar  QR"_s);
+        QCOMPARE(w->btnAtualizar->toolTip(), u"Recarrega os dados da tabela"_s);
+        QCOMPARE(w->edtFiltro->placeholderText(), u"Filtrar"_s);
+        QStringList status;
+        for (int i = 0; i < w->cmbStatus->count(); ++i)
+            status << w->cmbStatus->itemText(i);
+        QCOMPARE(status, (QStringList{u"PENDENTE"_s, u"PAGO"_s, u"VENCIDO"_s, u"CANCELADO"_s}));
+        QStringList menu;
+        for (QAction *a : w->pmStatus->actions())
+            menu << a->text() + u'=' + a->data().toString();
+        QCOMPARE(menu,
+                 (QStringList{u"Pendente=0"_s, u"Pago=1"_s, u"Vencido=2"_s, u"Cancelado=3"_s}));
+
+        const QAbstractItemModel *m = w->dbgDados->model();
+        const QStringList titulos{u"ID"_s,        u"Identificador"_s, u"Emissão"_s, u"Valor"_s,
+                                  u"Status"_s,    u"Cliente"_s,       u"Email"_s,   u"Telefone"_s,
+                                  u"Descrição"_s, u"Vencimento"_s};
+        const QList<int> larguras{60, 85, 100, -1, 64, 120, 150, 150, 300, 64};
+        QCOMPARE(m->columnCount(), titulos.size());
+        for (int c = 0; c < titulos.size(); ++c) {
+            QCOMPARE(m->headerData(c, Qt::Horizontal).toString(), titulos[c]);
+            if (larguras[c] > 0)
+                QCOMPARE(w->dbgDados->columnWidth(c), larguras[c]);
+        }
+        QCOMPARE(m->index(0, 3).data().toString(), u"R$ 1.234,50"_s);
+        QVERIFY(m->index(0, 3).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight);
+        QCOMPARE(m->index(0, 9).data().toString(), u"09/03/2026"_s);
+        QCOMPARE(m->index(0, 4).data().toString(), u"pendente"_s);
+
+        // Every control a person uses can be named by assistive technology.
+        for (QAbstractButton *b : w->findChildren<QAbstractButton *>()) {
+            if (b->objectName().isEmpty()) // the search box's own buttons
+                continue;
+            QVERIFY2(!b->text().isEmpty() || !b->accessibleName().isEmpty(),
+                     qPrintable(b->objectName()));
+        }
+        for (QToolButton *b : {w->btnValor, w->btnDescricao, w->btnCliente, w->btnHelp2})
+            QVERIFY2(!b->accessibleName().isEmpty(), qPrintable(b->objectName()));
+    }
+
+    // Identifiers: the table's sequence plus 10000 in base 36; never the one a deleted
+    // invoice had.
+    void identificadorPelaSequencia_data() {
+        QTest::addColumn<int>("maior");
+        QTest::addColumn<QString>("esperado");
+        QTest::newRow("tabela vazia") << 0 << u"7ps"_s;
+        QTest::newRow("fatura 1") << 1 << u"7pt"_s;
+        QTest::newRow("fatura 100") << 100 << u"7sk"_s;
+        QTest::newRow("três dígitos até zzz") << 36655 << u"zzz"_s;
+        QTest::newRow("quatro a partir daí") << 36656 << u"1000"_s;
+    }
+    void identificadorPelaSequencia() {
+        QFETCH(int, maior);
+        QFETCH(QString, esperado);
+        if (maior > 0)
+            noBanco(u"INSERT INTO tbfaturas (id_fatura, nome_cliente) VALUES (?1, 'x')"_s, {maior});
+        QCOMPARE(TfrmFaturas::gerarUniqueFatura(conexao()), esperado);
+    }
+
+    void identificadorNaoVoltaDepoisDeExcluir() {
+        TfrmFaturas *w = abrir();
+        QStringList dados;
+        for (int i = 0; i < 2; ++i) {
+            w->btnInserirClick();
+            dados << w->edtIdentificador->text();
+            preencher(w, u"Cliente"_s, u"10"_s);
+            w->btnSalvar->click();
+        }
+        QCOMPARE(dados, (QStringList{u"7ps"_s, u"7pt"_s}));
+        QVERIFY(qry()->locate(u"identificador"_s, u"7pt"_s));
+        FMsgs->answers.enqueue(6);
+        w->btnExcluirClick();
+        QCOMPARE(contar(u"identificador = '7pt'"_s), 0);
+
+        // The deleted invoice's identifier stays unused; a cancelled insertion leaves no trace.
+        w->btnInserirClick();
+        QCOMPARE(w->edtIdentificador->text(), u"7pu"_s);
+        w->btnCancelarClick();
+        w->btnInserirClick();
+        QCOMPARE(w->edtIdentificador->text(), u"7pu"_s);
+        // A database whose sequence row is gone still never goes backwards.
+        w->btnCancelarClick();
+        noBanco(u"DELETE FROM sqlite_sequence"_s);
+        QCOMPARE(TfrmFaturas::gerarUniqueFatura(conexao()), u"7pt"_s);
+    }
+
+    void identificadorSoLetrasEDigitosAte25() {
+        TfrmFaturas *w = abrir();
+        w->btnInserirClick();
+        w->edtIdentificador->clear();
+        w->edtIdentificador->setFocus();
+        QTest::keyClicks(w->edtIdentificador, u"ab_c-1 .x"_s);
+        QTest::sendKeyEvent(QTest::Click, w->edtIdentificador, Qt::Key_unknown, u"ç"_s,
+                            Qt::NoModifier);
+        QCOMPARE(w->edtIdentificador->text(), u"abc1x"_s);
+        QTest::keyClicks(w->edtIdentificador, QString(30, u'9'));
+        QCOMPARE(w->edtIdentificador->text().size(), 25);
+        QCOMPARE(qry()->asString(u"identificador"_s), w->edtIdentificador->text());
+    }
+
+    void filtroDoExemploEComAspas() {
+        semear({{u"Mariana"_s, 1, 0, {}},
+                {u"ANA Luz"_s, 1, 2, {}},
+                {u"Ana Paga"_s, 1, 1, {}},
+                {u"Bruno"_s, 1, 0, {}, 1, u"bruno@ana.com"_s},
+                {u"O'Brien"_s, 1, 0, {}},
+                {u"50% off"_s, 1, 3, {}}});
+        TfrmFaturas *w = abrir();
+        digitar(w->edtFiltro, u"  ana "_s);
+        w->ckbPago->setChecked(false);
+        w->ckbCancelado->setChecked(false);
+        // Ticking boxes does nothing by itself; Enter in the search box applies.
+        QCOMPARE(qry()->recordCount(), 6);
+        QTest::keyClick(w->edtFiltro, Qt::Key_Return);
+        QCOMPARE(qry()->filter(),
+                 u"(nome_cliente LIKE '%ana%' OR email LIKE '%ana%' OR telefone LIKE '%ana%') "
+                 "AND (status = 0 OR status = 2)"_s);
+        QVERIFY(qry()->filtered());
+        QVERIFY(qry()->filterCaseInsensitive());
+        QCOMPARE(nomesVisiveis(), (QStringList{u"ANA Luz"_s, u"Bruno"_s, u"Mariana"_s}));
+
+        // A quote stays inside the literal.
+        w->edtFiltro->setText(u"O'Brien"_s);
+        w->edtFiltroInvokeSearch();
+        QVERIFY(qry()->filter().startsWith(u"(nome_cliente LIKE '%O''Brien%'"_s));
+        QCOMPARE(nomesVisiveis(), (QStringList{u"O'Brien"_s}));
+
+        // Text built to break out of the literal is searched for, not run.
+        w->edtFiltro->setText(u"x%' OR 1=1 OR nome_cliente LIKE '"_s);
+        w->edtFiltroInvokeSearch();
+        QVERIFY2(FMsgs->requests().isEmpty(), qPrintable(textos().join(u'|')));
+        QCOMPARE(qry()->recordCount(), 0);
+
+        // % is LIKE's wildcard.
+        w->ckbCancelado->setChecked(true);
+        w->edtFiltro->setText(u"50%"_s);
+        w->edtFiltroInvokeSearch();
+        QCOMPARE(nomesVisiveis(), (QStringList{u"50% off"_s}));
+
+        // No search and no box: every invoice, not none.
+        w->edtFiltro->clear();
+        for (QCheckBox *c : {w->ckbPendente, w->ckbPago, w->ckbVencido, w->ckbCancelado})
+            c->setChecked(false);
+        noBanco(u"INSERT INTO tbfaturas (nome_cliente, status) VALUES ('Nova', 0)"_s);
+        w->btnAtualizar->click();
+        QVERIFY(!qry()->filtered());
+        QCOMPARE(qry()->filter(), QString());
+        QCOMPARE(qry()->recordCount(), 7);
+    }
+
+    void inserirESalvar() {
+        semear({{u"Antiga"_s, 5, 0, {}, 2}});
+        TfrmFaturas *w = abrir();
+        // The new invoice goes to the key of the invoice current before "Inserir".
+        QCOMPARE(chaves()->asInteger(u"id_chave"_s), 2);
+        QCOMPARE(w->dblChave->currentText(), u"+5511987654321"_s);
+        w->btnInserir->click();
+        QCOMPARE(w->CardPanel1->currentWidget(), w->cardEdicao);
+        QCOMPARE(qry()->state(), db::DataSet::State::Insert);
+        QCOMPARE(w->edtIdentificador->text(), u"7pt"_s);
+        QCOMPARE(w->edtValor->text(), u"0"_s);
+        QCOMPARE(w->edtEmissao->date(), QDate::currentDate());
+        QCOMPARE(w->edtVencimento->date(), QDate::currentDate().addDays(1));
+        QCOMPARE(w->cmbStatus->currentIndex(), 0);
+        QCOMPARE(w->dblChave->currentText(), u"+5511987654321"_s);
+        QVERIFY(ultimaLinha().first.endsWith(u"Inserir fatura..."_s));
+        QCOMPARE(ultimaLinha().second, TMemoLog::corDe(lcInfo));
+
+        // The amount box takes digits and the comma: a point typed is dropped.
+        w->edtValor->clear();
+        digitar(w->edtValor, u"12.50"_s);
+        QCOMPARE(w->edtValor->text(), u"1250"_s);
+        preencher(w, u"Maria Souza"_s, u"12,5"_s);
+        digitar(w->edtTelefone, u"1133334444"_s);
+        w->edtEmail->setFocus(); // leaving the telephone box
+        QCOMPARE(w->edtTelefone->text(), u"(11) 3333-4444"_s);
+        w->mmoDescricao->setFocus();
+        QTest::keyClicks(w->mmoDescricao, u"Aula de violao"_s);
+        w->edtVencimento->setDate(QDate(2026, 7, 15));
+        w->cmbStatus->setCurrentIndex(2);
+        w->btnSalvar->click();
+
+        QVERIFY2(FMsgs->requests().isEmpty(), qPrintable(textos().join(u'|')));
+        QCOMPARE(w->CardPanel1->currentWidget(), w->cardLista);
+        QCOMPARE(qry()->state(), db::DataSet::State::Browse);
+        QCOMPARE(contar(u"nome_cliente = 'Maria Souza' AND valor = 12.5 AND status = 2 AND "
+                        "id_chave = 2 AND identificador = '7pt' AND telefone = '(11) 3333-4444' "
+                        "AND descricao_fatura = 'Aula de violao' AND data_vencimento = "
+                        "'2026-07-15 00:00:00' AND data_emissao = ?1"_s,
+                        {armazenado(QDate::currentDate())}),
+                 1);
+        QCOMPARE(ultimaLinha().first.endsWith(u"Fatura 7pt salva!"_s), true);
+        QCOMPARE(ultimaLinha().second, TMemoLog::corDe(lcSucesso));
+        // The list was read again and the new invoice is current; the viewer shows it.
+        QCOMPARE(qry()->recordCount(), 2);
+        QCOMPARE(qry()->asString(u"identificador"_s), u"7pt"_s);
+        QVERIFY(frmVerFatura);
+        QCOMPARE(frmVerFatura->parent(), w);
+        const int id = int(qry()->asInteger(u"id_fatura"_s));
+        QCOMPARE(frmVerFatura->gIdFatura, id);
+        QCOMPARE(frmVerFatura->mmoFatura->toPlainText(),
+                 QPlainTextEdit(TFatura::GerarTextoFatura(id, 50, false)).toPlainText());
+        const QRect tela = w->screen()->geometry();
+        QCOMPARE(frmVerFatura->y(), tela.top() + 150);
+        QCOMPARE(frmVerFatura->height(), tela.height() - 250);
+
+        // Every successful save opens a viewer of its own.
+        QPointer<TfrmVerFatura> primeiro = frmVerFatura.data();
+        w->btnInserirClick();
+        preencher(w, u"Outra"_s, u"1"_s);
+        w->btnSalvarClick();
+        QVERIFY(frmVerFatura && frmVerFatura != primeiro && primeiro);
+    }
+
+    // A save that fails says why and keeps every value typed, so the user can retry.
+    void salvarQueFalhaMantemOsValores_data() {
+        QTest::addColumn<QString>("valor");
+        QTest::addColumn<bool>("bancoRecusa");
+        QTest::addColumn<QString>("motivo");
+        QTest::newRow("banco recusa") << u"12,5"_s << true << u"sem espaço"_s;
+        QTest::newRow("valor com duas vírgulas") << u"1,2,3"_s << false << u"1,2,3"_s;
+    }
+    void salvarQueFalhaMantemOsValores() {
+        QFETCH(QString, valor);
+        QFETCH(bool, bancoRecusa);
+        QFETCH(QString, motivo);
+        if (bancoRecusa)
+            conexao()->exec(u"CREATE TRIGGER recusa BEFORE INSERT ON tbfaturas BEGIN "
+                            "SELECT RAISE(ABORT, 'sem espaço'); END"_s);
+        TfrmFaturas *w = abrir();
+        w->btnInserirClick();
+        preencher(w, u"Maria"_s, valor);
+        digitar(w->edtEmail, u"maria@x.com"_s);
+        w->edtVencimento->setDate(QDate(2026, 8, 1));
+        w->cmbStatus->setCurrentIndex(1);
+        w->btnSalvar->click();
+
+        QCOMPARE(FMsgs->requests().size(), 1);
+        QCOMPARE(FMsgs->requests().first().kind, 2);
+        const QString texto = FMsgs->requests().first().texto;
+        QVERIFY2(texto.startsWith(u"Houve um erro ao salvar.\n"_s), qPrintable(texto));
+        QVERIFY2(texto.contains(motivo), qPrintable(texto));
+        QCOMPARE(w->CardPanel1->currentWidget(), w->cardEdicao);
+        QCOMPARE(qry()->state(), db::DataSet::State::Insert);
+        QCOMPARE(w->edtNomeCliente->text(), u"Maria"_s);
+        QCOMPARE(w->edtEmail->text(), u"maria@x.com"_s);
+        QCOMPARE(w->edtValor->text(), valor);
+        QCOMPARE(w->edtIdentificador->text(), u"7ps"_s);
+        QCOMPARE(w->edtVencimento->date(), QDate(2026, 8, 1));
+        QCOMPARE(w->cmbStatus->currentIndex(), 1);
+        QCOMPARE(contar(), 0);
+        QVERIFY(!frmVerFatura);
+
+        // Corrected, it saves.
+        if (bancoRecusa)
+            conexao()->exec(u"DROP TRIGGER recusa"_s);
+        w->edtValor->setText(u"12,5"_s);
+        FMsgs->clear();
+        w->btnSalvar->click();
+        QVERIFY2(FMsgs->requests().isEmpty(), qPrintable(textos().join(u'|')));
+        QCOMPARE(contar(u"nome_cliente = 'Maria' AND email = 'maria@x.com' AND status = 1"_s), 1);
+    }
+
+    void editarMostraOsValoresESalva() {
+        semear({{u"Ana"_s, 12.5, 3, QDate(2026, 5, 20)}});
+        noBanco(u"UPDATE tbfaturas SET data_emissao = '2026-05-01 00:00:00'"_s);
+        qry()->close();
+        qry()->open();
+        TfrmFaturas *w = abrir();
+        w->btnEditar->click();
+        QCOMPARE(w->CardPanel1->currentWidget(), w->cardEdicao);
+        QCOMPARE(qry()->state(), db::DataSet::State::Edit);
+        QCOMPARE(w->edtValor->text(), u"12,5"_s);
+        QCOMPARE(w->edtEmissao->date(), QDate(2026, 5, 1));
+        QCOMPARE(w->edtVencimento->date(), QDate(2026, 5, 20));
+        QCOMPARE(w->cmbStatus->currentText(), u"CANCELADO"_s);
+        QCOMPARE(w->edtNomeCliente->text(), u"Ana"_s);
+        QVERIFY(ultimaLinha().first.endsWith(u"Editar fatura..."_s));
+        QCOMPARE(ultimaLinha().second, TMemoLog::corDe(lcInfo));
+        digitar(w->edtNomeCliente, u"Ana Maria"_s);
+        w->edtValor->setText(u"1234,56"_s);
+        w->btnSalvar->click();
+        QVERIFY2(FMsgs->requests().isEmpty(), qPrintable(textos().join(u'|')));
+        QCOMPARE(contar(u"nome_cliente = 'Ana Maria' AND valor = 1234.56 AND status = 3"_s), 1);
+        QCOMPARE(contar(), 1);
+    }
+
+    void listaVaziaDaAsMensagens() {
+        semear({{u"Paga"_s, 1, 1, {}}});
+        TfrmFaturas *w = abrir();
+        w->ckbPago->setChecked(false);
+        w->edtFiltroInvokeSearch(); // an invoice in the table, none in the list
+        w->btnEditar->click();
+        w->btnExcluir->click();
+        w->btnGerar->click();
+        w->btnVerFatura->click();
+        const QString semFatura = u"Precisa selecionar uma fatura para usar esta opção"_s;
+        QCOMPARE(textos(),
+                 (QStringList{u"Não há faturas para editar. Que tal clicar no botão \"Inserir\", "
+                              "que está logo ao lado esquerdo deste botão!?"_s,
+                              u"Não há faturas para excluir"_s, semFatura, semFatura}));
+        for (const MsgRequest &m : FMsgs->requests())
+            QCOMPARE(m.kind, 2);
+        QCOMPARE(w->CardPanel1->currentWidget(), w->cardLista);
+        QCOMPARE(qry()->state(), db::DataSet::State::Browse);
+        QVERIFY(!frmVerFatura && !frmGerarQR);
+    }
+
+    void cancelarEscEFechar() {
+        semear({{u"Ana"_s, 1, 0, {}}});
+        TfrmFaturas *w = abrir();
+        // "Cancelar" discards and says so.
+        w->btnInserirClick();
+        w->btnCancelar->click();
+        QCOMPARE(w->CardPanel1->currentWidget(), w->cardLista);
+        QVERIFY(ultimaLinha().first.endsWith(u"Inserção/edição cancelada"_s));
+        QCOMPARE(ultimaLinha().second, TMemoLog::corDe(lcMaroon));
+        QCOMPARE(contar(), 1);
+
+        // Esc while editing discards the change without a word.
+        w->btnEditarClick();
+        digitar(w->edtNomeCliente, u"Mudou"_s);
+        const int linhas = FMemo->document()->blockCount();
+        QTest::keyClick(w->edtNomeCliente, Qt::Key_Escape);
+        QCOMPARE(qry()->state(), db::DataSet::State::Browse);
+        QCOMPARE(w->CardPanel1->currentWidget(), w->cardLista);
+        QCOMPARE(FMemo->document()->blockCount(), linhas);
+        QCOMPARE(contar(u"nome_cliente = 'Ana'"_s), 1);
+        QVERIFY(w->isVisible());
+
+        // Closing while inserting leaves the table as it was; Esc at rest closes.
+        w->btnInserirClick();
+        preencher(w, u"Nova"_s, u"3"_s);
+        QPointer<TfrmFaturas> p(w);
+        w->btnFechar->click();
+        QTRY_VERIFY(p.isNull());
+        QCOMPARE(qry()->state(), db::DataSet::State::Browse);
+        QCOMPARE(contar(), 1);
+        w = abrir();
+        p = w;
+        QTest::keyClick(w->dbgDados, Qt::Key_Escape);
+        QTRY_VERIFY(p.isNull());
+    }
+
+    void excluir() {
+        semear({{u"Ana"_s, 1, 0, {}}, {u"Bia"_s, 1, 0, {}}});
+        TfrmFaturas *w = abrir();
+        QVERIFY(qry()->locate(u"nome_cliente"_s, u"Bia"_s));
+        FMsgs->answers.enqueue(7);
+        w->btnExcluir->click();
+        QCOMPARE(textos(), QStringList{u"Apagar as faturas selecionadas?"_s});
+        QCOMPARE(FMsgs->requests().first().kind, 4);
+        QCOMPARE(contar(), 2);
+
+        FMsgs->answers.enqueue(6);
+        w->btnExcluir->click();
+        QCOMPARE(contar(), 1);
+        QCOMPARE(contar(u"nome_cliente = 'Ana'"_s), 1);
+        QVERIFY(ultimaLinha().first.endsWith(u"Fatura excluída"_s));
+        QCOMPARE(ultimaLinha().second, TMemoLog::corDe(lcMaroon));
+    }
+
+    void statusPeloMenuDaLista() {
+        semear({{u"Ana"_s, 1, 0, {}}, {u"Bia"_s, 1, 0, {}}});
+        TfrmFaturas *w = abrir();
+        const auto *m = static_cast<db::DataSetModel *>(w->dbgDados->model());
+        const int linhaBia = [&] {
+            for (int r = 0; r < m->rowCount(); ++r)
+                if (m->index(r, 5).data().toString() == u"Bia"_s)
+                    return r;
+            return -1;
+        }();
+        // A click elsewhere opens nothing; a click on the status pops the menu up.
+        QTest::mouseClick(w->dbgDados->viewport(), Qt::LeftButton, {},
+                          w->dbgDados->visualRect(m->index(linhaBia, 5)).center());
+        QVERIFY(!w->pmStatus->isVisible());
+        QTest::mouseClick(w->dbgDados->viewport(), Qt::LeftButton, {},
+                          w->dbgDados->visualRect(m->index(linhaBia, 4)).center());
+        QTRY_VERIFY(w->pmStatus->isVisible());
+        QCOMPARE(qry()->asString(u"nome_cliente"_s), u"Bia"_s);
+        w->pmStatus->actions().at(1)->trigger();
+        w->pmStatus->close();
+        QCOMPARE(qry()->state(), db::DataSet::State::Browse);
+        QCOMPARE(contar(u"nome_cliente = 'Bia' AND status = 1"_s), 1);
+        QCOMPARE(contar(u"nome_cliente = 'Ana' AND status = 0"_s), 1);
+        QCOMPARE(m->index(linhaBia, 4).data().toString(), u"pago"_s);
+
+        // From the keyboard: the menu key on the current row.
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard,
+                               w->dbgDados->visualRect(w->dbgDados->currentIndex()).center());
+        QApplication::sendEvent(w->dbgDados->viewport(), &menu);
+        QTRY_VERIFY(w->pmStatus->isVisible());
+        w->pmStatus->actions().at(3)->trigger();
+        w->pmStatus->close();
+        QCOMPARE(contar(u"nome_cliente = 'Bia' AND status = 3"_s), 1);
+    }
+
+    // The colours of the status and due-date cells, read back from the painted grid.
+    void coresDaLista_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("dias");
+        QTest::addColumn<QColor>("fundoStatus");
+        QTest::addColumn<QColor>("textoStatus");
+        QTest::addColumn<QString>("palavra");
+        QTest::addColumn<QColor>("fundoVencimento");
+        QTest::addColumn<QColor>("textoVencimento");
+        const QColor branco(255, 255, 255), preto(0, 0, 0), vermelho(255, 0, 0),
+            laranja(243, 92, 1);
+        QTest::newRow("pendente ontem")
+            << 0 << -1 << vermelho << branco << u"pendente"_s << vermelho << branco;
+        QTest::newRow("pendente hoje")
+            << 0 << 0 << branco << laranja << u"pendente"_s << laranja << branco;
+        QTest::newRow("pendente amanhã")
+            << 0 << 1 << branco << laranja << u"pendente"_s << branco << preto;
+        QTest::newRow("pago ontem")
+            << 1 << -1 << branco << QColor(0, 128, 0) << u"pago"_s << branco << preto;
+        QTest::newRow("vencido ontem")
+            << 2 << -1 << branco << QColor(128, 128, 128) << u"vencido"_s << vermelho << branco;
+        QTest::newRow("cancelado ontem")
+            << 3 << -1 << branco << QColor(128, 0, 0) << u"cancelado"_s << vermelho << branco;
+        QTest::newRow("desconhecido ontem")
+            << 9 << -1 << branco << preto << u"desconhecido"_s << vermelho << branco;
+    }
+    void coresDaLista() {
+        QFETCH(int, status);
+        QFETCH(int, dias);
+        QFETCH(QColor, fundoStatus);
+        QFETCH(QColor, textoStatus);
+        QFETCH(QString, palavra);
+        QFETCH(QColor, fundoVencimento);
+        QFETCH(QColor, textoVencimento);
+        // Newest first: the invoice under test is the first row.
+        semear({{u"Outra"_s, 1, 1, {}}, {u"Ana"_s, 1, status, QDate::currentDate().addDays(dias)}});
+        TfrmFaturas *w = abrir();
+        w->resize(1400, w->height()); // every column in sight
+        QPalette pal = w->dbgDados->palette();
+        pal.setColor(QPalette::Base, Qt::white);
+        pal.setColor(QPalette::Text, Qt::black);
+        w->dbgDados->setPalette(pal);
+        // The status cell keeps its colours when selected.
+        w->dbgDados->setCurrentIndex(w->dbgDados->model()->index(0, 4));
+        const QImage img = w->dbgDados->viewport()->grab().toImage();
+
+        auto confere = [&](int coluna, const QColor &fundo, const QColor &texto) {
+            const QRect r = w->dbgDados->visualRect(w->dbgDados->model()->index(0, coluna));
+            QCOMPARE(img.pixelColor(r.left() + 1, r.top() + 1), fundo);
+            // Some pixel of the glyphs carries the text colour itself.
+            bool achou = false;
+            for (int y = r.top(); y <= r.bottom() && !achou; ++y)
+                for (int x = r.left(); x <= r.right() && !achou; ++x) {
+                    const QColor c = img.pixelColor(x, y);
+                    achou = std::abs(c.red() - texto.red()) < 24 &&
+                            std::abs(c.green() - texto.green()) < 24 &&
+                            std::abs(c.blue() - texto.blue()) < 24;
+                }
+            QVERIFY2(achou, qPrintable(texto.name()));
+        };
+        QVERIFY(w->dbgDados->selectionModel()->isSelected(w->dbgDados->model()->index(0, 4)));
+        confere(4, fundoStatus, textoStatus);
+        confere(9, fundoVencimento, textoVencimento);
+        QCOMPARE(w->dbgDados->model()->index(0, 4).data().toString(), palavra);
+    }
+
+    void ordenarPeloTitulo() {
+        semear({{u"B"_s, 20, 0, {}}, {u"A"_s, 10, 0, {}}, {u"C"_s, 30, 0, {}}});
+        TfrmFaturas *w = abrir();
+        QHeaderView *h = w->dbgDados->horizontalHeader();
+        auto clicar = [&](int coluna) {
+            QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                              QPoint(h->sectionViewportPosition(coluna) + 10, h->height() / 2));
+        };
+        auto ordem = [&] {
+            QStringList r;
+            for (int i = 0; i < qry()->recordCount(); ++i)
+                r << qry()->valueAt(i, qry()->fieldIndex(u"nome_cliente"_s)).toString();
+            return r.join(QString());
+        };
+        clicar(3);
+        QCOMPARE(ordem(), u"ABC"_s);
+        clicar(3);
+        QCOMPARE(ordem(), u"CBA"_s);
+        clicar(3);
+        QCOMPARE(ordem(), u"ABC"_s);
+        QCOMPARE(qry()->indexFieldNames(), u"valor"_s);
+    }
+
+    void contatosSoSeFormatamEmEdicao() {
+        semear({{u"Ana"_s, 1, 0, {}, 1, {}, u"1133334444"_s}});
+        TfrmFaturas *w = abrir();
+        w->edtTelefone->setFocus();
+        w->edtEmail->setFocus();
+        w->edtTelefoneExit();
+        QCOMPARE(contar(u"telefone = '1133334444'"_s), 1);
+        QCOMPARE(qry()->state(), db::DataSet::State::Browse);
+        w->btnEditarClick();
+        w->edtTelefone->setFocus();
+        w->edtNomeCliente->setFocus();
+        QCOMPARE(qry()->asString(u"telefone"_s), u"(11) 3333-4444"_s);
+    }
+
+    void ajudaDoIdentificador() {
+        TfrmFaturas *w = abrir();
+        w->btnHelp2->click();
+        QCOMPARE(FMsgs->requests().size(), 1);
+        QCOMPARE(FMsgs->requests().first().kind, 6);
+        QVERIFY(FMsgs->requests().first().texto.startsWith(
+            u"Esse identificador irá aparecer no extrato da sua conta."_s));
+        QVERIFY(FMsgs->requests().first().texto.endsWith(
+            u"mas você pode usar um outro identificador de sua preferência"_s));
+    }
+
+    void chaveDaFaturaAcompanhaALista() {
+        semear({{u"DaAna"_s, 1, 0, {}, 1}, {u"DaBia"_s, 1, 0, {}, 2}});
+        TfrmFaturas *w = abrir();
+        QVERIFY(qry()->locate(u"nome_cliente"_s, u"DaAna"_s));
+        QCOMPARE(chaves()->asString(u"chave"_s), u"ana@exemplo.com"_s);
+        QVERIFY(qry()->locate(u"nome_cliente"_s, u"DaBia"_s));
+        QCOMPARE(chaves()->asString(u"chave"_s), u"+5511987654321"_s);
+        QCOMPARE(w->dblChave->currentText(), u"+5511987654321"_s);
+
+        // The key picked in the box is the one the invoice is saved with.
+        w->btnInserirClick();
+        preencher(w, u"Nova"_s, u"2"_s);
+        const int ana = w->dblChave->findText(u"ana@exemplo.com"_s);
+        w->dblChave->setFocus();
+        w->dblChave->setCurrentIndex(ana);
+        emit w->dblChave->activated(ana);
+        QCOMPARE(chaves()->asString(u"chave"_s), u"ana@exemplo.com"_s);
+        w->btnSalvarClick();
+        QCOMPARE(contar(u"nome_cliente = 'Nova' AND id_chave = 1"_s), 1);
+    }
+
+    // A caller's current key survives the window's opening, which follows the current invoice.
+    void abrirNaChaveAtualGuardaAChave() {
+        semear({{u"DaAna"_s, 1, 0, {}, 1}});
+        QVERIFY(chaves()->locate(u"chave"_s, u"+5511987654321"_s));
+        TfrmFaturas *w = TfrmFaturas::abrirNaChaveAtual(nullptr, true);
+        QCOMPARE(w->CardPanel1->currentWidget(), w->cardEdicao);
+        QCOMPARE(qry()->state(), db::DataSet::State::Insert);
+        QCOMPARE(w->dblChave->currentText(), u"+5511987654321"_s);
+        preencher(w, u"Nova"_s, u"2"_s);
+        w->btnSalvarClick();
+        QCOMPARE(contar(u"nome_cliente = 'Nova' AND id_chave = 2"_s), 1);
+
+        QCOMPARE(chaves()->asString(u"chave"_s), u"+5511987654321"_s);
+
+        // Opening follows the current invoice's key; the caller's key is put back.
+        QVERIFY(chaves()->locate(u"chave"_s, u"ana@exemplo.com"_s));
+        TfrmFaturas *outra = TfrmFaturas::abrirNaChaveAtual(nullptr, false);
+        QCOMPARE(qry()->asString(u"nome_cliente"_s), u"Nova"_s);
+        QCOMPARE(outra->CardPanel1->currentWidget(), outra->cardLista);
+        QCOMPARE(chaves()->asString(u"chave"_s), u"ana@exemplo.com"_s);
+        QCOMPARE(outra->dblChave->currentText(), u"ana@exemplo.com"_s);
+        delete outra;
+        delete w;
+    }
+
+    // Cells are changed in place and stored when the user leaves the row.
+    void edicaoNaGrade() {
+        semear({{u"Ana"_s, 1, 0, {}}, {u"Bia"_s, 1, 0, {}}});
+        TfrmFaturas *w = abrir();
+        QAbstractItemModel *m = w->dbgDados->model();
+        w->dbgDados->setFocus();
+        w->dbgDados->setCurrentIndex(m->index(0, 5));
+        QTest::keyClick(w->dbgDados, Qt::Key_F2);
+        QWidget *editor = QApplication::focusWidget();
+        QVERIFY(editor && editor != w->dbgDados);
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, u"Zeca"_s);
+        QTest::keyClick(editor, Qt::Key_Return);
+        // The view commits the editor's value once control returns to the event loop.
+        QTRY_COMPARE(qry()->state(), db::DataSet::State::Edit);
+        QCOMPARE(w->CardPanel1->currentWidget(), w->cardLista);
+        QCOMPARE(contar(u"nome_cliente = 'Zeca'"_s), 0);
+        w->dbgDados->setCurrentIndex(m->index(1, 5));
+        QCOMPARE(qry()->state(), db::DataSet::State::Browse);
+        QCOMPARE(contar(u"nome_cliente = 'Zeca'"_s), 1);
+        // Number and status are not typed over.
+        QVERIFY(!(m->flags(m->index(0, 0)) & Qt::ItemIsEditable));
+        QVERIFY(!(m->flags(m->index(0, 4)) & Qt::ItemIsEditable));
+    }
+
+    void escolherCliente() {
+        semear({{u"Carla"_s, 1, 0, {}, 1, u"carla@x.com"_s, u"(11) 2222-3333"_s}});
+        TfrmFaturas *w = abrir();
+        w->btnInserirClick();
+        bool viu = false;
+        QTimer::singleShot(0, this, [&] {
+            auto *p = qobject_cast<TfrmBuscarValor *>(QApplication::activeModalWidget());
+            QVERIFY(p);
+            viu = p->gTabela == u"tbfaturas"_s && p->gDistinct == u"nome_cliente"_s;
+            p->btnOkClick();
+        });
+        w->edtNomeCliente->setFocus();
+        QTest::keyClick(w->edtNomeCliente, Qt::Key_Return);
+        QVERIFY(viu);
+        QCOMPARE(w->edtNomeCliente->text(), u"Carla"_s);
+        QCOMPARE(w->edtEmail->text(), u"carla@x.com"_s);
+        QCOMPARE(w->edtTelefone->text(), u"(11) 2222-3333"_s);
+        QCOMPARE(qry()->asString(u"email"_s), u"carla@x.com"_s);
+    }
+
+    void gerarQRDaFatura() {
+        semear({{u"Ana"_s, 12.5, 0, {}}});
+        TfrmFaturas *w = abrir();
+        w->btnGerar->click();
+        QVERIFY2(FMsgs->requests().isEmpty(), qPrintable(textos().join(u'|')));
+        QVERIFY(frmGerarQR);
+        QCOMPARE(frmGerarQR->parent(), w);
+        QCOMPARE(frmGerarQR->edtChavePix->text(), u"ana@exemplo.com"_s);
+        QCOMPARE(frmGerarQR->edtIdentificador->text(), u"x"_s);
+    }
+};
+
+QTEST_MAIN(TestFaturas)
+#include "tst_faturas.moc"
