@@ -14,6 +14,7 @@
 #include <algorithm>
 
 #include "db/DataSet.h"
+#include "pix/VerificarPayload.h"
 #include "pix/classCamposPix.h"
 #include "pix/classPayload.h"
 #include "qrimage/classQRCode.h"
@@ -161,8 +162,15 @@ void TFatura::DividirTexto(const QString &texto, int largura, QStringList &lista
 
 QString TFatura::gerarPayloadFatura(const DadosPagamento &dados) {
     const TPayload payload;
-    return payload.GerarPayload(pix::normalizarChave(dados.chave, dados.tipo), dados.nome,
-                                dados.cidade, pix::textoValor(dados.valor), dados.identificador);
+    const QString chave = pix::normalizarChave(dados.chave, dados.tipo);
+    const QString valor = pix::textoValor(dados.valor);
+    const QString codigo =
+        payload.GerarPayload(chave, dados.nome, dados.cidade, valor, dados.identificador);
+    // Every document hands this code to a customer: one that banks refuse must not look good.
+    const QString motivo = VerificarPayload(chave, valor, codigo);
+    if (!motivo.isEmpty())
+        throw FaturaError(motivo.toStdString());
+    return codigo;
 }
 
 QString TFatura::GerarTextoFatura(int id_fatura, int LarguraTotal, bool quebrarPayload) {

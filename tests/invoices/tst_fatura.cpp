@@ -92,6 +92,7 @@ private slots:
     void textoDeChat();
     void faturaInexistente();
     void chaveExcluida();
+    void payloadRecusadoNaoSaiEmDocumento();
     void mesmoPayloadDaJanelaQR_data();
     void mesmoPayloadDaJanelaQR();
 
@@ -304,6 +305,29 @@ void TestFatura::chaveExcluida() {
     QVERIFY(payload.contains(u"0014BR.GOV.BCB.PIX0100"_s));
     QVERIFY(payload.contains(u"5903n/i6003n/i"_s));
     QCOMPARE(copiarPayload(id), payload);
+}
+
+// A key banks refuse (an accented letter) gives a clear message in every document and neither a
+// file nor a clipboard change.
+void TestFatura::payloadRecusadoNaoSaiEmDocumento() {
+    const int id = int(F->fatura(
+        F->chave(u"josé@exemplo.com"_s, u"EMAIL"_s, u"José"_s, u"Goiânia"_s)));
+    QApplication::clipboard()->setText(u"antes"_s);
+    const auto recusa = [](auto &&chamada) {
+        try {
+            chamada();
+        } catch (const FaturaError &e) {
+            return QString::fromUtf8(e.what());
+        }
+        return QString();
+    };
+    const QString motivo = recusa([&] { TFatura::SalvarFaturaComoImagem(id, 50, false); });
+    QVERIFY(!motivo.isEmpty());
+    QCOMPARE(recusa([&] { TFatura::SalvarFaturaComoImagem(id, 50, true); }), motivo);
+    QCOMPARE(recusa([&] { TFatura::CopiarPayload(id); }), motivo);
+    QCOMPARE(recusa([&] { TFatura::GerarTextoFatura(id, 50, false); }), motivo);
+    QVERIFY(!QFileInfo::exists(F->pastaFaturas()) || QDir(F->pastaFaturas()).isEmpty());
+    QCOMPARE(QApplication::clipboard()->text(), u"antes"_s);
 }
 
 void TestFatura::mesmoPayloadDaJanelaQR_data() {
