@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QMainWindow>
 #include <QPointer>
@@ -74,6 +75,10 @@ private:
     bool selecionarChaveDaArvore();
 
     platform::HotKey *FHotKey = nullptr;
+    // The key the tree selected last and how long ago, so that the events of one double
+    // click (click, double click, the release that ends it) write one log line.
+    QString FChaveSelecionada;
+    QElapsedTimer FDesdeSelecao;
 };
 
 extern QPointer<TfrmPrincipal> frmPrincipal;
