@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -53,10 +54,12 @@ private slots:
 
     void cleanup() {
         // Owned windows go with their owners.
-        const auto janelas = QApplication::topLevelWidgets();
-        for (QWidget *w : janelas) {
-            if (!w->parentWidget())
-                delete w;
+        QList<QPointer<QWidget>> janelas;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            janelas << w;
+        for (const QPointer<QWidget> &w : janelas) {
+            if (w && !w->parentWidget())
+                delete w.data();
         }
     }
 
