@@ -225,12 +225,14 @@ private slots:
     }
 
     void mensagemDevolveOFocoAoTipo() {
-        // A real message window this time, closed as a user would close it.
-        FMsgs.reset();
         TfrmGerarQR *w = novaJanela();
         QVERIFY(QTest::qWaitForWindowActive(w));
-        preencher(w, u"a@b.com"_s, QString(), u"P1"_s);
+        // The window opens in the key field; leaving it now, before the key is typed, keeps
+        // its detection out of the way.
         w->btnGerar->setFocus(Qt::TabFocusReason);
+        preencher(w, u"a@b.com"_s, QString(), u"P1"_s);
+        // A real message window this time, closed as a user would close it.
+        FMsgs.reset();
         bool mostrou = false;
         QTimer fechar;
         connect(&fechar, &QTimer::timeout, [&] {
@@ -386,6 +388,10 @@ private slots:
         w->gLogDestino = &log;
         w->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w.data()));
+        // The window opens in the key field: leave it before the key is typed, so that the
+        // type stays as the case sets it.
+        w->btnGerar->setFocus();
+        FMsgs->clear();
         preencher(w.data(), chave, tipo, ident);
         w->mmoPayload->setPlainText(u"anterior"_s);
 
