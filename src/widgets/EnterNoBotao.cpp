@@ -17,7 +17,26 @@ protected:
         if (evento->type() == QEvent::KeyPress &&
             enterPressionaBotao(alvo, static_cast<QKeyEvent *>(evento)))
             return true;
+        if (evento->type() == QEvent::FocusIn || evento->type() == QEvent::FocusOut)
+            mostrarFocoDoBotaoPlano(alvo, evento->type() == QEvent::FocusIn);
         return QObject::eventFilter(alvo, evento);
+    }
+
+private:
+    // The style draws no focus on a flat push button: while it has the focus it is drawn as
+    // a raised one, whose focus the style does show.
+    static void mostrarFocoDoBotaoPlano(QObject *alvo, bool entrou) {
+        auto *botao = qobject_cast<QPushButton *>(alvo);
+        if (!botao)
+            return;
+        static const char *const kPlano = "talvoPlanoSemFoco";
+        if (entrou && botao->isFlat()) {
+            botao->setProperty(kPlano, true);
+            botao->setFlat(false);
+        } else if (!entrou && botao->property(kPlano).toBool()) {
+            botao->setProperty(kPlano, QVariant());
+            botao->setFlat(true);
+        }
     }
 };
 

@@ -153,6 +153,21 @@ private slots:
         QCOMPARE(clicou.size(), cliques);
     }
 
+    void botaoPlanoMostraOFoco() {
+        auto *janela = new Janela;
+        mostrarJanelaAberta(janela);
+        QVERIFY(QTest::qWaitForWindowActive(janela));
+        janela->setAttribute(Qt::WA_KeyboardFocusChange);
+        janela->campo1->setFocus();
+        QTRY_VERIFY(!janela->botao->hasFocus());
+        const QImage sem = janela->botao->grab().toImage();
+        janela->botao->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(janela->botao->hasFocus());
+        QVERIFY(janela->botao->grab().toImage() != sem);
+        janela->campo1->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(janela->botao->isFlat());
+    }
+
     void enterNaoMarcaCaixaNemMudaDialogos() {
         // A check box keeps Enter for its window.
         auto *janela = new Janela;
