@@ -1,6 +1,9 @@
 #include "app/TalvoApplication.h"
 
 #include <QFont>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 #include <exception>
 
@@ -8,6 +11,7 @@
 #include "app/unFrmSplash.h"
 #include "shell/unDtmPrincipal.h"
 #include "shell/unFrmMsg.h"
+#include "widgets/EnterNoBotao.h"
 
 TalvoApplication::TalvoApplication(int &argc, char **argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("Talvo"));
@@ -17,6 +21,26 @@ TalvoApplication::TalvoApplication(int &argc, char **argv) : QApplication(argc, 
     // much wider face and the splash lines no longer fit.
     QFont::insertSubstitutions(QStringLiteral("Tahoma"),
                                {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+    carregarTraducoesDoQt();
+    instalarEnterNoBotao(this);
+}
+
+bool TalvoApplication::carregarTraducoesDoQt() {
+    // Qt's own windows (the save dialog, the context menu of a text box) speak the program's
+    // language whatever the system's. Qt's catalogues live where this Qt keeps them, or beside
+    // the executable in a deployed copy.
+    const QLocale ptBR(QLocale::Portuguese, QLocale::Brazil);
+    const QStringList pastas = {QLibraryInfo::path(QLibraryInfo::TranslationsPath),
+                                applicationDirPath() + QStringLiteral("/translations")};
+    for (const QString &pasta : pastas) {
+        auto *tradutor = new QTranslator(this);
+        if (tradutor->load(ptBR, QStringLiteral("qtbase"), QStringLiteral("_"), pasta)) {
+            installTranslator(tradutor);
+            return true;
+        }
+        delete tradutor;
+    }
+    return false;
 }
 
 bool TalvoApplication::notify(QObject *receiver, QEvent *event) {

@@ -16,6 +16,10 @@ public:
 
     bool notify(QObject *receiver, QEvent *event) override;
 
+    // Installs Qt's own Brazilian Portuguese texts; false when no catalogue was found (the
+    // dialogs then stay in English).
+    bool carregarTraducoesDoQt();
+
     // Creates, in this order, the data module (which arms its start-up timer), the main window
     // (shown maximized) and the splash window (shown above it). Returns the main window.
     static TfrmPrincipal *criarJanelasIniciais();

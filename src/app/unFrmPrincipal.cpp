@@ -1,5 +1,6 @@
 #include "app/unFrmPrincipal.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDateTime>
@@ -155,7 +156,12 @@ bool TfrmPrincipal::selecionarChaveDaArvore() {
     if (selecionados.isEmpty() || selecionados.first()->parent() != nullptr)
         return false;
     const QString chave = selecionados.first()->text(0);
-    gLog->LogAdd(lcPreto, QStringLiteral("Selecionou a chave ") + chave, true);
+    const bool mesmoGesto = chave == FChaveSelecionada && FDesdeSelecao.isValid() &&
+                            FDesdeSelecao.elapsed() <= QApplication::doubleClickInterval();
+    if (!mesmoGesto)
+        gLog->LogAdd(lcPreto, QStringLiteral("Selecionou a chave ") + chave, true);
+    FChaveSelecionada = chave;
+    FDesdeSelecao.start();
     if (dtmPrincipal && dtmPrincipal->qryChaves && dtmPrincipal->qryChaves->isOpen())
         dtmPrincipal->qryChaves->locate(QStringLiteral("chave"), chave, Qt::CaseSensitive);
     return true;
@@ -169,6 +175,9 @@ void TfrmPrincipal::treeTablesDblClick() {
     comRelatorioDeErro([this] {
         selecionarChaveDaArvore();
         abrirChave();
+        // Opening the window takes its time; the release that ends this double click still
+        // belongs to it.
+        FDesdeSelecao.start();
     });
 }
 

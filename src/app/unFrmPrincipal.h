@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QMainWindow>
 #include <QPointer>
@@ -79,6 +80,11 @@ private:
     platform::HotKey *FHotKey = nullptr;
     // The invoices window "Faturas (F3)" or F3 opened last; the button replaces it.
     QPointer<TfrmFaturas> FUltimaFaturas;
+
+    // The key the tree selected last and how long ago, so that the events of one double
+    // click (click, double click, the release that ends it) write one log line.
+    QString FChaveSelecionada;
+    QElapsedTimer FDesdeSelecao;
 };
 
 extern QPointer<TfrmPrincipal> frmPrincipal;

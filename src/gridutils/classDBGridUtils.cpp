@@ -28,6 +28,11 @@ struct UpdatesSuspended {
     ~UpdatesSuspended() { w->setUpdatesEnabled(was); }
 };
 
+// The data set keeps only the expression; the text it came from travels beside it, with the
+// expression it gave, so that a filter replaced by other code is not taken for the user's search.
+const char *const kTextoDoFiltro = "talvoTextoDoFiltro";
+const char *const kExpressaoDoTexto = "talvoExpressaoDoTexto";
+
 } // namespace
 
 void TDBGridUtils::TitleClickSort(QTableView *grid, int column) {
@@ -94,8 +99,20 @@ void TDBGridUtils::FiltrarDados(db::DataSet *aDataSet, const QString &filtro) {
         aDataSet->setFilter(QString());
         return;
     }
-    aDataSet->setFilter(expressaoFiltro(*aDataSet, filtro));
+    const QString expressao = expressaoFiltro(*aDataSet, filtro);
+    aDataSet->setFilter(expressao);
     aDataSet->setFiltered(true);
+    aDataSet->setProperty(kTextoDoFiltro, filtro);
+    aDataSet->setProperty(kExpressaoDoTexto, expressao);
+}
+
+QString TDBGridUtils::textoDoFiltro(const db::DataSet *aDataSet) {
+    if (!aDataSet || !aDataSet->filtered())
+        return {};
+    const QVariant expressao = aDataSet->property(kExpressaoDoTexto);
+    if (!expressao.isValid() || expressao.toString() != aDataSet->filter())
+        return {};
+    return aDataSet->property(kTextoDoFiltro).toString();
 }
 
 void TDBGridUtils::DeleteSelectedRecords(QTableView *aGrid) {

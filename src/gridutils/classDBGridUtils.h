@@ -21,6 +21,10 @@ public:
     // number, date-time fields equal to it when it is a date. Blank text removes the filter.
     static void FiltrarDados(db::DataSet *aDataSet, const QString &filtro);
 
+    // The search text behind the filter that is in force on aDataSet, as FiltrarDados was given
+    // it; empty when no filter is on or the one on was not set by FiltrarDados.
+    static QString textoDoFiltro(const db::DataSet *aDataSet);
+
     // The filter expression FiltrarDados sets for filtro (empty when no field takes part).
     static QString expressaoFiltro(const db::DataSet &aDataSet, const QString &filtro);
 

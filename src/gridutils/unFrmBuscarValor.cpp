@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QStyle>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "db/DataSet.h"
@@ -83,6 +84,9 @@ TfrmBuscarValor::TfrmBuscarValor(QWidget *parent) : QDialog(parent) {
     installEventFilter(this);
     edtBusca->installEventFilter(this);
     dbgBusca->installEventFilter(this);
+    // The grid's visible width changes when the window is shown or resized and when a scroll
+    // bar comes or goes; the columns follow it.
+    dbgBusca->viewport()->installEventFilter(this);
     btnOk->installEventFilter(this);
     btnCancelar->installEventFilter(this);
 
@@ -142,6 +146,20 @@ void TfrmBuscarValor::configurarColunas() {
         if (listada)
             dbgBusca->setColumnWidth(c, 150);
     }
+    ajustarColunas();
+}
+
+void TfrmBuscarValor::ajustarColunas() {
+    QList<int> visiveis;
+    for (int c = 0; c < dbgBusca->horizontalHeader()->count(); ++c) {
+        if (!dbgBusca->isColumnHidden(c))
+            visiveis << c;
+    }
+    if (visiveis.isEmpty() || !dbgBusca->isVisible())
+        return;
+    const int largura = std::min(150, int(dbgBusca->viewport()->width() / visiveis.size()));
+    for (int c : visiveis)
+        dbgBusca->setColumnWidth(c, std::max(largura, 20));
 }
 
 QString TfrmBuscarValor::expressaoFiltro(const QString &busca) const {
@@ -201,6 +219,8 @@ void TfrmBuscarValor::FormKeyDown(QKeyEvent *event) {
 }
 
 bool TfrmBuscarValor::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == dbgBusca->viewport() && event->type() == QEvent::Resize)
+        ajustarColunas();
     if (event->type() != QEvent::KeyPress)
         return QDialog::eventFilter(watched, event);
     auto *tecla = static_cast<QKeyEvent *>(event);

@@ -63,6 +63,8 @@ public:
     QString textoConsulta() const;
     QString listarCampos() const;
     void configurarColunas();
+    // 150 pixels a column while they all fit the grid; evenly narrower when they would not.
+    void ajustarColunas();
     void aplicarFiltro();
     // The filter expression for a search text (empty text: none).
     QString expressaoFiltro(const QString &busca) const;

@@ -10,9 +10,9 @@
 #include "shell/classMemoLog.h"
 #include "shell/unDtmPrincipal.h"
 #include "shell/unFrmMsg.h"
-#include "widgets/Centralizar.h"
 #include "widgets/DataSetView.h"
 #include "widgets/FieldLink.h"
+#include "widgets/JanelaAberta.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -79,8 +79,7 @@ TfrmChaves::TfrmChaves(QWidget *owner) : QWidget(owner, Qt::Window) {
 
     FormCreate();
 
-    centralizarNaTela(this, owner);
-    show();
+    mostrarJanelaAberta(this, owner);
 }
 
 TfrmChaves::~TfrmChaves() {
@@ -110,6 +109,12 @@ void TfrmChaves::ligarDados() {
     QHeaderView *titulos = dbgDados->horizontalHeader();
     titulos->setSectionsClickable(true);
     titulos->setSectionResizeMode(QHeaderView::Interactive);
+    connect(titulos, &QHeaderView::sectionClicked, this, [this](int coluna) {
+        comRelatorioDeErro([&] { TDBGridUtils::TitleClickSort(dbgDados, coluna); });
+    });
+    // The filter belongs to the data set and outlives this window: a list narrowed on an
+    // earlier visit shows what narrows it, so that it can be seen and cleared.
+    edtMasterFiltro->setText(TDBGridUtils::textoDoFiltro(q));
 
     FLinks = {db::FieldLink::bind(edtChavePix, q, QStringLiteral("chave")),
               db::FieldLink::bind(cmbTipo, q, QStringLiteral("tipo")),

@@ -1,5 +1,6 @@
 #include "qrimage/unFrmGerarQR.h"
-#include "widgets/Centralizar.h"
+#include "widgets/JanelaAberta.h"
+#include "widgets/LembrarFoco.h"
 
 #include <QClipboard>
 #include <QCloseEvent>
@@ -38,6 +39,7 @@ const QString kArquivoConfig = QStringLiteral("frmgerarqr.txt");
 
 QString escolherArquivoPorDialogo(QWidget *parent, const QString &titulo, const QString &filtro,
                                   const QString &extensao) {
+    LembrarFoco lembrar;
     QFileDialog dlg(parent, titulo, QString(), filtro);
     dlg.setAcceptMode(QFileDialog::AcceptSave);
     dlg.setDefaultSuffix(extensao);
@@ -89,11 +91,10 @@ TfrmGerarQR::TfrmGerarQR(QWidget *parent) : QWidget(parent) {
         w->installEventFilter(this);
 
     setFixedSize(786, 489);
-    centralizarNaTela(this);
 
     frmGerarQR = this;
     FormCreate();
-    show();
+    mostrarJanelaAberta(this, parent);
 }
 
 TfrmGerarQR::~TfrmGerarQR() = default;
@@ -253,7 +254,8 @@ void TfrmGerarQR::btnChaveClick() {
 }
 
 void TfrmGerarQR::escolherChave() {
-    // The picker lives for this one use, whichever way it ends.
+    // The picker lives for this one use, whichever way it ends; the focus comes back after it.
+    LembrarFoco lembrar;
     auto picker = std::make_unique<TfrmBuscarValor>(this);
     picker->gListaCampos.add(QStringLiteral("chave"), QStringLiteral("Chave Pix"));
     picker->gListaCampos.add(QStringLiteral("tipo"), QStringLiteral("Tipo"));
@@ -263,7 +265,9 @@ void TfrmGerarQR::escolherChave() {
     picker->gTabela = QStringLiteral("tbchaves");
     picker->gDistinct = QStringLiteral("chave");
     picker->ativarBusca();
-    if (picker->exec() != QDialog::Accepted)
+    // "Ok" over a list with no row (a search that found nothing) chose no key: clearing the
+    // fields the user had filled would only lose them.
+    if (picker->exec() != QDialog::Accepted || picker->gValores.isEmpty())
         return;
     edtChavePix->setText(picker->gValores.value(QStringLiteral("chave")));
     selecionarTipo(picker->gValores.value(QStringLiteral("tipo")));
@@ -377,7 +381,7 @@ void TfrmGerarQR::btnVerClick() {
     auto *viewer = new TfrmImageView(this);
     frmImageView = viewer;
     viewer->Image1->setPicture(imgQR->hasPicture() ? imgQR->picture() : QImage());
-    viewer->show();
+    mostrarJanelaAberta(viewer, this);
 }
 
 void TfrmGerarQR::btnCopiarPayloadClick() {

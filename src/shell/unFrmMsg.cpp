@@ -1,6 +1,7 @@
 #include "unFrmMsg.h"
 #include "shell/classTextoArquivo.h"
 #include "widgets/Centralizar.h"
+#include "widgets/LembrarFoco.h"
 
 #include "platform/AppData.h"
 
@@ -425,6 +426,8 @@ namespace {
 int exibir(int kind, const QString &texto, int tempoSeg, int altura) {
     if (g_presenter)
         return g_presenter->present(MsgRequest{kind, texto, tempoSeg, altura, {}});
+    // Declared first so that it gives the focus back after the window is gone.
+    LembrarFoco lembrar;
     TfrmMsg frm;
     if (altura != 0)
         frm.gAltura = altura;
@@ -460,6 +463,7 @@ void mostrarDica(const QString &id, const QString &texto, int altura) {
             g_presenter->present(MsgRequest{5, texto, 0, altura, id});
         return;
     }
+    LembrarFoco lembrar;
     TfrmMsg frm;
     if (frm.showTip(id, texto, 5)) {
         // 0 would squash the window; it keeps the designed height instead.
@@ -477,6 +481,7 @@ void mostrarRelatorioErro(const QString &texto) {
     QString titulo = QGuiApplication::applicationDisplayName();
     if (titulo.isEmpty())
         titulo = u"Erro"_s;
+    LembrarFoco lembrar;
     QMessageBox box(QMessageBox::Critical, titulo, texto, QMessageBox::Ok);
     box.exec();
 }

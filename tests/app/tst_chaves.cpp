@@ -9,12 +9,14 @@
 #include "shell/unDtmPrincipal.h"
 #include "shell/unFrmMsg.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTextEdit>
 #include <QTreeWidget>
 
+#include <cstdlib>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -621,6 +623,107 @@ private slots:
         w->edtMasterFiltro->clear();
         QTest::keyClick(w->edtMasterFiltro, Qt::Key_Return);
         QCOMPARE(qry()->recordCount(), 3);
+    }
+
+    void filtroDeixadoApareceAoReabrir() {
+        semear({{u"a@b.com"_s, u"EMAIL"_s, u"Ana Maria"_s, {}, {}},
+                {u"c@d.com"_s, u"EMAIL"_s, u"Caio"_s, u"Maringá"_s, {}},
+                {u"e@f.com"_s, u"EMAIL"_s, u"Edu"_s, {}, {}}});
+        TfrmChaves *w = abrir();
+        QCOMPARE(w->edtMasterFiltro->text(), QString());
+        w->CardPanel1->setCurrentWidget(w->cardTabela);
+        w->edtMasterFiltro->setFocus();
+        QTest::keyClicks(w->edtMasterFiltro, u"zz"_s);
+        QTest::keyClick(w->edtMasterFiltro, Qt::Key_Return);
+        QCOMPARE(qry()->recordCount(), 0);
+        fecharEEsperar(w);
+
+        // The filter stays on the data set, and the box says so.
+        w = abrir();
+        QCOMPARE(qry()->recordCount(), 0);
+        QCOMPARE(w->edtMasterFiltro->text(), u"zz"_s);
+        w->CardPanel1->setCurrentWidget(w->cardTabela);
+        w->edtMasterFiltro->clear();
+        QTest::keyClick(w->edtMasterFiltro, Qt::Key_Return);
+        QCOMPARE(qry()->recordCount(), 3);
+        fecharEEsperar(w);
+
+        w = abrir();
+        QCOMPARE(w->edtMasterFiltro->text(), QString());
+
+        // A filter not set through the search box has no text to show.
+        fecharEEsperar(w);
+        qry()->setFilter(u"nome = 'Edu'"_s);
+        qry()->setFiltered(true);
+        w = abrir();
+        QCOMPARE(w->edtMasterFiltro->text(), QString());
+    }
+
+    void cliqueNoTituloOrdena() {
+        semear({{u"b@b.com"_s, u"EMAIL"_s, u"Bia"_s, {}, {}},
+                {u"c@c.com"_s, u"EMAIL"_s, u"Caio"_s, {}, {}},
+                {u"a@a.com"_s, u"EMAIL"_s, u"Ana"_s, {}, {}}});
+        TfrmChaves *w = abrir();
+        w->CardPanel1->setCurrentWidget(w->cardTabela);
+        QHeaderView *titulos = w->dbgDados->horizontalHeader();
+        QTRY_VERIFY(titulos->isVisible());
+        const auto clicarTitulo = [&](int coluna) {
+            const int x =
+                titulos->sectionViewportPosition(coluna) + titulos->sectionSize(coluna) / 2;
+            QTest::mouseClick(titulos->viewport(), Qt::LeftButton, {},
+                              QPoint(x, titulos->height() / 2));
+        };
+        const auto coluna = [&](int c) {
+            QStringList r;
+            for (int i = 0; i < w->dbgDados->model()->rowCount(); ++i)
+                r << w->dbgDados->model()->index(i, c).data().toString();
+            return r;
+        };
+        clicarTitulo(1); // Chave
+        QCOMPARE(coluna(1), (QStringList{u"a@a.com"_s, u"b@b.com"_s, u"c@c.com"_s}));
+        QCOMPARE(qry()->recNo(), 1);
+        clicarTitulo(1);
+        QCOMPARE(coluna(1), (QStringList{u"c@c.com"_s, u"b@b.com"_s, u"a@a.com"_s}));
+        clicarTitulo(3); // Nome, ascending again
+        QCOMPARE(coluna(3), (QStringList{u"Ana"_s, u"Bia"_s, u"Caio"_s}));
+        QVERIFY(FMsgs->requests().isEmpty());
+    }
+
+    void abreAtivaComFocoNoPrimeiroCampoETabAlcancaOsBotoes() {
+        semear({{u"a@b.com"_s, u"EMAIL"_s, u"Ana"_s, {}, {}}});
+        TfrmChaves *w = frmPrincipal->novaJanelaChaves(frmPrincipal);
+        QTRY_COMPARE(QApplication::activeWindow(), w);
+        QTRY_COMPARE(QApplication::focusWidget(), w->edtChavePix);
+
+        const auto percorrer = [](QWidget *inicio, int passos) {
+            inicio->setFocus(Qt::TabFocusReason);
+            QStringList r{QApplication::focusWidget()->objectName()};
+            for (int i = 0; i < passos; ++i) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                r << QApplication::focusWidget()->objectName();
+            }
+            return r;
+        };
+        QCOMPARE(percorrer(w->btnCancelar, 2),
+                 (QStringList{u"btnCancelar"_s, u"btnGerar"_s, u"SpeedButton1"_s}));
+        w->CardPanel1->setCurrentWidget(w->cardTabela);
+        QCOMPARE(percorrer(w->edtMasterFiltro, 5),
+                 (QStringList{u"edtMasterFiltro"_s, u"btnInserir"_s, u"btnEditar"_s,
+                              u"btnExcluir"_s, u"btnNovaFatura"_s, u"dbgDados"_s}));
+    }
+
+    void abertaPeloQRNaoOCobre() {
+        auto *qr = frmPrincipal->novaJanelaQR(frmPrincipal);
+        QTRY_COMPARE(QApplication::activeWindow(), qr);
+        frmPrincipal->abrirCadastroChave(qr, u"a@b.com"_s, u"EMAIL"_s, u"Ana"_s, u"Natal"_s);
+        TfrmChaves *w = frmChaves.data();
+        QVERIFY(w && w->parentWidget() == qr);
+        QTRY_COMPARE(QApplication::activeWindow(), w);
+        // Centred, the two would sit a few pixels apart: one step of the cascade at least.
+        const QPoint d = w->pos() - qr->pos();
+        QVERIFY2(std::abs(d.x()) >= 32 || std::abs(d.y()) >= 32,
+                 qPrintable(u"%1,%2"_s.arg(d.x()).arg(d.y())));
+        fecharEEsperar(w);
     }
 
     void duploCliqueNaGradeEdita() {

@@ -14,6 +14,9 @@
 #include "shell/classMemoLog.h"
 #include "shell/unDtmPrincipal.h"
 #include "shell/unFrmMsg.h"
+#include "widgets/EnterNoBotao.h"
+
+#include <cstdlib>
 
 // Receives what the window hands to the desktop (web and folder addresses).
 class CapturaUrl : public QObject {
@@ -68,6 +71,8 @@ class TestPrincipal : public QObject {
     }
 
 private slots:
+    void initTestCase() { instalarEnterNoBotao(qApp); }
+
     void init() {
         banco = std::make_unique<BancoDeTeste>();
         dtm = banco->dtm.get();
@@ -156,9 +161,10 @@ private slots:
         QVERIFY(primeira->isVisible());
         QCOMPARE(dtm->qryChaves->state(), db::DataSet::State::Edit);
         QCOMPARE(dtm->qryChaves->asString(QStringLiteral("nome")), QStringLiteral("Ana"));
+        // The click, the double click and the release that ends them are one gesture.
         QCOMPARE(
             janela->mmoLog->toPlainText().count(QStringLiteral("Selecionou a chave 12345678909")),
-            2); // the click and the double click, not the release that ends it
+            1);
 
         // A second double click replaces the open keys window and edits the other key.
         clicar(no(QStringLiteral("ana@exemplo.com")), true);
@@ -195,6 +201,53 @@ private slots:
         QTest::mouseClick(janela->btnIniciar, Qt::LeftButton);
         QVERIFY(frmGerarQR && frmGerarQR.data() != primeira.data());
         QVERIFY(primeira && primeira->isVisible());
+    }
+
+    void janelasAbertasVemAtivasEmCascata() {
+        janela->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(janela));
+        QTest::mouseClick(janela->btnIniciar, Qt::LeftButton);
+        QPointer<TfrmGerarQR> primeira = frmGerarQR.data();
+        QTRY_COMPARE(QApplication::activeWindow(), primeira.data());
+        QTRY_COMPARE(QApplication::focusWidget(), primeira->edtChavePix);
+
+        // From the keyboard: Enter on the focused green button opens the next one.
+        janela->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), janela);
+        janela->btnIniciar->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(janela->btnIniciar, Qt::Key_Return);
+        QPointer<TfrmGerarQR> segunda = frmGerarQR.data();
+        QVERIFY(segunda && segunda != primeira);
+        QTRY_COMPARE(QApplication::activeWindow(), segunda.data());
+        QTRY_COMPARE(QApplication::focusWidget(), segunda->edtChavePix);
+        const QPoint d = segunda->pos() - primeira->pos();
+        QVERIFY2(std::abs(d.x()) >= 32 || std::abs(d.y()) >= 32,
+                 qPrintable(QStringLiteral("%1,%2").arg(d.x()).arg(d.y())));
+
+        janela->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), janela);
+        janela->btnChaves->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(janela->btnChaves, Qt::Key_Enter, Qt::KeypadModifier);
+        QVERIFY(frmChaves);
+        QTRY_COMPARE(QApplication::activeWindow(), frmChaves.data());
+        QTRY_COMPARE(QApplication::focusWidget(), frmChaves->edtChavePix);
+    }
+
+    void botoesMostramOFoco() {
+        janela->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(janela));
+        // As after a Tab: the style draws the focus of buttons only for the keyboard.
+        janela->setAttribute(Qt::WA_KeyboardFocusChange);
+        for (QToolButton *b : {janela->btnIniciar, janela->btnChaves, janela->btnFaturas,
+                               janela->btnTutoriais, janela->SpeedButton3, janela->btnZerarLog}) {
+            QVERIFY(b->focusPolicy() & Qt::TabFocus);
+            janela->treeTables->setFocus();
+            QTRY_VERIFY(!b->hasFocus());
+            const QImage sem = b->grab().toImage();
+            b->setFocus(Qt::TabFocusReason);
+            QTRY_VERIFY(b->hasFocus());
+            QVERIFY2(b->grab().toImage() != sem, qPrintable(b->objectName()));
+        }
     }
 
     void zerarLog_data() {

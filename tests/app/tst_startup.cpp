@@ -1,4 +1,6 @@
 #include <QFile>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -44,6 +46,16 @@ private slots:
         delete dtmPrincipal;
         dtmPrincipal = nullptr;
         pasta.reset();
+    }
+
+    void dialogosDoQtEmPortugues() {
+        if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) +
+                           QStringLiteral("/qtbase_pt_BR.qm")))
+            QSKIP("Qt's Brazilian Portuguese catalogue is not installed");
+        // The save dialog and the text boxes' context menu.
+        QCOMPARE(QCoreApplication::translate("QFileDialog", "Look in:"),
+                 QStringLiteral("Procurar em:"));
+        QVERIFY(QCoreApplication::translate("QLineEdit", "&Copy") != QStringLiteral("&Copy"));
     }
 
     void pastaVaziaCriaOBanco() {

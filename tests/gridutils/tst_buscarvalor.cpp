@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -324,6 +325,37 @@ private slots:
         QCOMPARE(p->exec(), 1);
         QVERIFY(p->gValores.isEmpty());
         QCOMPARE(p->gValores.value(u"email"_s), QString());
+    }
+
+    void colunasCabemNaJanela_data() {
+        QTest::addColumn<QList<Coluna>>("colunas");
+        QTest::addColumn<bool>("larguraProjetada");
+        QTest::newRow("duas: 150 cada")
+            << QList<Coluna>{{u"chave"_s, u"Chave Pix"_s}, {u"tipo"_s, u"Tipo"_s}} << true;
+        QTest::newRow("quatro: divididas") << QList<Coluna>{{u"chave"_s, u"Chave Pix"_s},
+                                                            {u"tipo"_s, u"Tipo"_s},
+                                                            {u"nome"_s, u"Nome"_s},
+                                                            {u"cidade"_s, u"Cidade"_s}}
+                                           << false;
+    }
+
+    void colunasCabemNaJanela() {
+        QFETCH(QList<Coluna>, colunas);
+        QFETCH(bool, larguraProjetada);
+        FConexao->exec(u"INSERT INTO tbchaves (chave, tipo, nome, cidade) "
+                       "VALUES ('a@b.com', 'EMAIL', 'Ana', 'Natal')"_s);
+        auto p = picker(u"tbchaves"_s, colunas, u"chave"_s);
+        p->ativarBusca();
+        p->show();
+        QVERIFY(QTest::qWaitForWindowExposed(p.get()));
+        QTableView *g = p->dbgBusca;
+        const int ultima = g->horizontalHeader()->count() - 1;
+        // The last column ends inside the grid: every title can be read without scrolling.
+        QTRY_VERIFY(g->columnViewportPosition(ultima) + g->columnWidth(ultima) <=
+                    g->viewport()->width());
+        QCOMPARE(g->horizontalScrollBar()->maximum(), 0);
+        for (int c = 0; c <= ultima; ++c)
+            QCOMPARE(g->columnWidth(c) == 150, larguraProjetada);
     }
 
     void seletorDeColuna() {

@@ -30,6 +30,7 @@
 #include "shell/classMemoLog.h"
 #include "shell/unDtmPrincipal.h"
 #include "shell/unFrmMsg.h"
+#include "widgets/EnterNoBotao.h"
 #include "widgets/PictureBox.h"
 
 #include <memory>
@@ -110,7 +111,10 @@ class TstGerarQR : public QObject {
     }
 
 private slots:
-    void initTestCase() { QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil)); }
+    void initTestCase() {
+        QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+        instalarEnterNoBotao(qApp);
+    }
 
     void init() {
         FPasta = std::make_unique<PastaDeDados>();
@@ -166,15 +170,83 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(w));
         w->edtChavePix->setFocus();
         QStringList visitados{QApplication::focusWidget()->objectName()};
-        for (int i = 0; i < 11; ++i) {
+        for (int i = 0; i < 19; ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             visitados << QApplication::focusWidget()->objectName();
         }
+        // The flat picture and text buttons and the help buttons come after the fields.
         QCOMPARE(visitados,
-                 QStringList({u"edtChavePix"_s, u"cmbTipo"_s, u"edtNome"_s, u"edtCidade"_s,
-                              u"edtValor"_s, u"edtIdentificador"_s, u"btnGerar"_s, u"mmoPayload"_s,
-                              u"btnSalvar"_s, u"ckbNomeMostrar"_s, u"ckbChaveMostrar"_s,
-                              u"edtChavePix"_s}));
+                 QStringList({u"edtChavePix"_s,    u"cmbTipo"_s,         u"edtNome"_s,
+                              u"edtCidade"_s,      u"edtValor"_s,        u"edtIdentificador"_s,
+                              u"btnGerar"_s,       u"mmoPayload"_s,      u"btnSalvar"_s,
+                              u"ckbNomeMostrar"_s, u"ckbChaveMostrar"_s, u"btnCopiarQR"_s,
+                              u"btnSalvarQR"_s,    u"btnVer"_s,          u"btnCopiarPayload"_s,
+                              u"btnHelp2"_s,       u"btnHelp3"_s,        u"btnHelp4"_s,
+                              u"btnHelp5"_s,       u"edtChavePix"_s}));
+    }
+
+    void abreAtivaComFocoNaChave() {
+        QWidget dono;
+        dono.resize(786, 489);
+        dono.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dono));
+        TfrmGerarQR *w = new TfrmGerarQR(&dono);
+        QTRY_COMPARE(QApplication::activeWindow(), w);
+        QTRY_COMPARE(QApplication::focusWidget(), w->edtChavePix);
+        QVERIFY(w->pos() != dono.pos());
+    }
+
+    void enterNoBotaoComFoco() {
+        TfrmGerarQR *w = novaJanela();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        preencher(w, u"a@b.com"_s, u"EMAIL"_s, u"P1"_s);
+        w->btnGerar->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(w->btnGerar, Qt::Key_Return);
+        QVERIFY(w->mmoPayload->toPlainText().startsWith(u"000201"_s));
+
+        QGuiApplication::clipboard()->clear();
+        w->btnCopiarPayload->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(w->btnCopiarPayload, Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), w->mmoPayload->toPlainText());
+    }
+
+    void botoesPlanosMostramOFoco() {
+        TfrmGerarQR *w = novaJanela();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        w->setAttribute(Qt::WA_KeyboardFocusChange);
+        for (QToolButton *b : {w->btnCopiarQR, w->btnSalvarQR, w->btnVer, w->btnCopiarPayload}) {
+            w->edtNome->setFocus();
+            QTRY_VERIFY(!b->hasFocus());
+            const QImage sem = b->grab().toImage();
+            b->setFocus(Qt::TabFocusReason);
+            QTRY_VERIFY(b->hasFocus());
+            QVERIFY2(b->grab().toImage() != sem, qPrintable(b->objectName()));
+        }
+    }
+
+    void mensagemDevolveOFocoAoTipo() {
+        TfrmGerarQR *w = novaJanela();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        // The window opens in the key field; leaving it now, before the key is typed, keeps
+        // its detection out of the way.
+        w->btnGerar->setFocus(Qt::TabFocusReason);
+        preencher(w, u"a@b.com"_s, QString(), u"P1"_s);
+        // A real message window this time, closed as a user would close it.
+        FMsgs.reset();
+        bool mostrou = false;
+        QTimer fechar;
+        connect(&fechar, &QTimer::timeout, [&] {
+            if (auto *m = qobject_cast<TfrmMsg *>(QApplication::activeModalWidget())) {
+                mostrou = m->lbMsg->text() == kSemTipo;
+                m->done(6);
+            }
+        });
+        fechar.start(50);
+        QTest::keyClick(w->btnGerar, Qt::Key_Return);
+        fechar.stop();
+        QVERIFY(mostrou);
+        QTRY_COMPARE(QApplication::activeWindow(), w);
+        QTRY_COMPARE(QApplication::focusWidget(), w->cmbTipo);
     }
 
     void normalizacao_data() {
@@ -322,6 +394,10 @@ private slots:
         w->gLogDestino = &log;
         w->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w.data()));
+        // The window opens in the key field: leave it before the key is typed, so that the
+        // type stays as the case sets it.
+        w->btnGerar->setFocus();
+        FMsgs->clear();
         preencher(w.data(), chave, tipo, ident);
         w->mmoPayload->setPlainText(u"anterior"_s);
 
@@ -795,15 +871,19 @@ private slots:
     void seletorDeChave_data() {
         QTest::addColumn<QString>("como");
         QTest::addColumn<bool>("confirma");
-        QTest::newRow("botao, Ok") << u"botao"_s << true;
-        QTest::newRow("botao, Cancelar") << u"botao"_s << false;
-        QTest::newRow("duplo clique na chave") << u"duplo"_s << true;
-        QTest::newRow("Enter na chave") << u"enter"_s << true;
+        QTest::addColumn<QString>("busca");
+        QTest::newRow("botao, Ok") << u"botao"_s << true << u"ana"_s;
+        QTest::newRow("botao, Cancelar") << u"botao"_s << false << u"ana"_s;
+        QTest::newRow("duplo clique na chave") << u"duplo"_s << true << u"ana"_s;
+        QTest::newRow("Enter na chave") << u"enter"_s << true << u"ana"_s;
+        // Ok over a search that found nothing chose no key: the fields stay.
+        QTest::newRow("Ok sem linha") << u"botao"_s << false << u"zzz"_s;
     }
 
     void seletorDeChave() {
         QFETCH(QString, como);
         QFETCH(bool, confirma);
+        QFETCH(QString, busca);
         abrirBanco();
         chave(u"52998224725"_s, u"CPF"_s, u"Ana"_s, u"Natal"_s);
         chave(u"bruno@x.com"_s, u"EMAIL"_s, u"Bruno"_s, u"Olinda"_s);
@@ -822,9 +902,10 @@ private slots:
             QCOMPARE(p->parent(), w);
             for (int c = 0; c < p->dbgBusca->model()->columnCount(); ++c)
                 titulos << p->dbgBusca->model()->headerData(c, Qt::Horizontal).toString();
-            QTest::keyClicks(p->edtBusca, u"ana"_s);
+            QTest::keyClicks(p->edtBusca, busca);
             QTest::keyClick(p->edtBusca, Qt::Key_Return);
-            QTest::mouseClick(confirma ? p->btnOk : p->btnCancelar, Qt::LeftButton);
+            const bool semLinha = p->gValores.isEmpty();
+            QTest::mouseClick(confirma || semLinha ? p->btnOk : p->btnCancelar, Qt::LeftButton);
         });
         if (como == u"botao")
             QTest::mouseClick(w->btnChave, Qt::LeftButton);
