@@ -14,7 +14,7 @@
 #include "shell/Servicos.h"
 #include "shell/unDtmPrincipal.h"
 #include "shell/unFrmMsg.h"
-#include "widgets/Centralizar.h"
+#include "widgets/JanelaAberta.h"
 #include "widgets/DataSetView.h"
 #include "widgets/FieldLink.h"
 
@@ -225,8 +225,7 @@ TfrmFaturas::TfrmFaturas(QWidget *owner) : QWidget(owner, Qt::Window) {
 
     FormCreate();
 
-    centralizarNaTela(this, owner);
-    show();
+    mostrarJanelaAberta(this, owner);
 }
 
 TfrmFaturas::~TfrmFaturas() = default;
