@@ -18,7 +18,7 @@ namespace platform::detail {
 
 namespace {
 
-#ifdef TALVO_PACKAGED_BUILD
+#ifdef TALVO_PACKAGED_INSTALL
 constexpr bool kPackagedBuild = true;
 #else
 constexpr bool kPackagedBuild = false;
