@@ -42,6 +42,7 @@ trap stop_program EXIT
 rm -rf "$root" "$home" "$runtime"
 mkdir -p "$root" "$home" "$runtime"
 chmod 700 "$runtime"
+export XDG_RUNTIME_DIR="$runtime"
 
 step "building the package"
 deb="$(TALVO_SKIP_DEPS=1 "$repo/scripts/package" "$build")"
