@@ -16,6 +16,8 @@
 TalvoApplication::TalvoApplication(int &argc, char **argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("Talvo"));
     setApplicationVersion(QStringLiteral("1.0.500"));
+    // Lets the desktop match our windows to the installed desktop entry and its icon.
+    setDesktopFileName(QStringLiteral("br.app.talvo.Talvo"));
     // The windows are drawn in Tahoma, which only Windows ships. Elsewhere its nearest
     // installed relative is the Arial-metric Liberation Sans; without this, fontconfig picks a
     // much wider face and the splash lines no longer fit.

@@ -2,6 +2,7 @@
 
 #include "platform/AppDataSystem.h"
 
+#include <QCoreApplication>
 #include <QDir>
 
 namespace platform {
@@ -15,14 +16,25 @@ QString withTrailingSlash(QString path) {
     return path;
 }
 
+QString executableFolder() {
+    if (QCoreApplication::instance())
+        return QCoreApplication::applicationDirPath();
+    return QDir::fromNativeSeparators(QString::fromStdU16String(detail::executableFolder()));
+}
+
+QString packagedDataFolder() {
+    return QString::fromStdU16String(
+        detail::packagedDataFolder(QDir::toNativeSeparators(executableFolder()).toStdU16String()));
+}
+
 } // namespace
 
 bool isPackaged() {
-    return !detail::packagedDataFolder().isEmpty();
+    return !packagedDataFolder().isEmpty();
 }
 
 AppDataInfo appData() {
-    const QString packagedFolder = detail::packagedDataFolder();
+    const QString packagedFolder = packagedDataFolder();
     AppDataInfo info{QString(), !packagedFolder.isEmpty()};
 
     const QString overridden = qEnvironmentVariable("TALVO_DATA_DIR");
@@ -31,7 +43,7 @@ AppDataInfo appData() {
     else if (info.packaged)
         info.path = packagedFolder;
     else
-        info.path = detail::executableFolder();
+        info.path = executableFolder();
 
     info.path = withTrailingSlash(info.path);
     QDir().mkpath(info.path);
@@ -42,7 +54,7 @@ void openFolder(const QString &path) {
     if (path.trimmed().isEmpty())
         detail::openDefaultFileManager();
     else
-        detail::openInFileManager(path);
+        detail::openInFileManager(QDir::toNativeSeparators(path).toStdU16String());
 }
 
 } // namespace platform

@@ -1,19 +1,22 @@
 #pragma once
 
-// Per-system pieces behind AppData.h, defined in AppData_<system>.cpp.
+// Per-system pieces behind AppData.h, defined in AppData_<system>.cpp. Plain C++ and UTF-16
+// text, so that the Windows file compiles without a Windows build of Qt and can be checked
+// with a cross compiler on any machine.
 
-#include <QString>
+#include <string>
 
 namespace platform::detail {
 
 // The data folder of a packaged installation, or an empty string when not packaged.
-QString packagedDataFolder();
+// `executableFolder` is the folder the running program lies in.
+std::u16string packagedDataFolder(const std::u16string &executableFolder);
 
-// The folder that holds the running executable.
-QString executableFolder();
+// The folder that holds the running executable, as the system reports it.
+std::u16string executableFolder();
 
-// Hands `path` (never blank) to the system's file manager.
-void openInFileManager(const QString &path);
+// Hands `path` (never blank, native separators) to the system's file manager.
+void openInFileManager(const std::u16string &path);
 
 // Shows a file-manager window when no path is given.
 void openDefaultFileManager();

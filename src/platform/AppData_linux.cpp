@@ -1,11 +1,13 @@
-// On Linux a program counts as packaged when a sandboxing package manager runs it (Flatpak,
-// Snap) or when it lives in a folder the user cannot write to (a system install), since
-// then the package manager, not the program, updates it and its own folder cannot hold data.
+// On Linux a program counts as packaged when a package manager installed it and keeps it up to
+// date: a build made for a distribution package (marked when it is compiled, since root, who
+// installs and may also run it, can write to /usr), a sandboxing package manager (Flatpak,
+// Snap), or a folder the user cannot write to (a system install). Its own folder then cannot,
+// or must not, hold data, and the package manager, not the program, updates it.
 #include "platform/AppDataSystem.h"
 
-#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QUrl>
@@ -14,34 +16,42 @@
 
 namespace platform::detail {
 
-QString executableFolder() {
-    if (QCoreApplication::instance())
-        return QCoreApplication::applicationDirPath();
-    // No application object yet: ask the kernel where our executable is.
-    return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()).absolutePath();
+namespace {
+
+#ifdef TALVO_PACKAGED_INSTALL
+constexpr bool kPackagedBuild = true;
+#else
+constexpr bool kPackagedBuild = false;
+#endif
+
+} // namespace
+
+std::u16string executableFolder() {
+    const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+    return QFileInfo(exe).absolutePath().toStdU16String();
 }
 
-QString packagedDataFolder() {
+std::u16string packagedDataFolder(const std::u16string &executableFolder) {
     const bool sandboxed = !qEnvironmentVariable("FLATPAK_ID").isEmpty() ||
                            QFileInfo::exists(QStringLiteral("/.flatpak-info")) ||
                            !qEnvironmentVariable("SNAP").isEmpty();
-    const QByteArray exeFolder = QFile::encodeName(executableFolder());
+    const QByteArray exeFolder = QFile::encodeName(QString::fromStdU16String(executableFolder));
     const bool systemInstall = ::access(exeFolder.constData(), W_OK) != 0;
-    if (!sandboxed && !systemInstall)
-        return QString();
+    if (!kPackagedBuild && !sandboxed && !systemInstall)
+        return {};
 
     QString folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
     if (folder.isEmpty())
         folder = QDir::homePath() + QStringLiteral("/.local/share/Talvo");
-    return folder;
+    return folder.toStdU16String();
 }
 
-void openInFileManager(const QString &path) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+void openInFileManager(const std::u16string &path) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdU16String(path)));
 }
 
 void openDefaultFileManager() {
-    openInFileManager(QDir::homePath());
+    openInFileManager(QDir::homePath().toStdU16String());
 }
 
 } // namespace platform::detail

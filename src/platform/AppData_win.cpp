@@ -1,44 +1,83 @@
 // On Windows a program counts as packaged when it runs with a package identity (MSIX, as
 // installed from the Microsoft Store); its data then lives in the package's LocalState.
+// Plain C++ on the Windows API: the Qt side of the data folder is in AppData.cpp.
 #include "platform/AppDataSystem.h"
 
-#include <QCoreApplication>
-#include <QDir>
-
 #include <iterator>
+#include <string>
 
 #include <windows.h>
 
-#include <appmodel.h>
 #include <exdisp.h>
 #include <shellapi.h>
 #include <shlobj.h>
 
 namespace platform::detail {
 
-QString executableFolder() {
-    if (QCoreApplication::instance())
-        return QCoreApplication::applicationDirPath();
-    wchar_t buffer[MAX_PATH * 4];
-    const DWORD n = GetModuleFileNameW(nullptr, buffer, DWORD(std::size(buffer)));
-    const QString exe = QString::fromWCharArray(buffer, int(n));
-    return QDir::fromNativeSeparators(exe).section(u'/', 0, -2);
+namespace {
+
+// wchar_t is UTF-16 on Windows, so the two string kinds hold the same code units.
+std::wstring wide(const std::u16string &s) {
+    return std::wstring(s.begin(), s.end());
 }
 
-QString packagedDataFolder() {
+std::u16string utf16(const wchar_t *s, std::size_t n) {
+    return std::u16string(s, s + n);
+}
+
+std::u16string environmentVariable(const wchar_t *name) {
+    const DWORD size = GetEnvironmentVariableW(name, nullptr, 0);
+    if (size == 0)
+        return {};
+    std::wstring value(size, L'\0');
+    const DWORD n = GetEnvironmentVariableW(name, value.data(), size);
+    return n < size ? utf16(value.data(), n) : std::u16string();
+}
+
+} // namespace
+
+std::u16string executableFolder() {
+    // Long paths: grow the buffer until the whole name fits.
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetModuleFileNameW(nullptr, buffer.data(), DWORD(buffer.size()));
+        if (n == 0)
+            return {};
+        if (n < buffer.size()) {
+            buffer.resize(n);
+            break;
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+    const std::size_t slash = buffer.find_last_of(L"\\/");
+    if (slash == std::wstring::npos)
+        return {};
+    return utf16(buffer.data(), slash);
+}
+
+std::u16string packagedDataFolder(const std::u16string &) {
+    // Looked up at run time: Windows 7 lacks the function (a program importing it would not
+    // start there), and not every SDK declares it.
+    using FamilyNameFunction = LONG(WINAPI *)(UINT32 *, PWSTR);
+    const HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+    const auto familyName = kernel
+                                ? reinterpret_cast<FamilyNameFunction>(reinterpret_cast<void (*)()>(
+                                      GetProcAddress(kernel, "GetCurrentPackageFamilyName")))
+                                : nullptr;
+    if (!familyName)
+        return {};
     UINT32 length = 256;
     wchar_t name[256 + 1] = {};
-    if (GetCurrentPackageFamilyName(&length, name) != ERROR_SUCCESS)
-        return QString();
-    const QString family = QString::fromWCharArray(name);
-    if (family.isEmpty())
-        return QString();
-    return qEnvironmentVariable("LocalAppData") + QStringLiteral("\\Packages\\") + family +
-           QStringLiteral("\\LocalState\\");
+    if (familyName(&length, name) != ERROR_SUCCESS)
+        return {};
+    const std::u16string family = utf16(name, std::char_traits<wchar_t>::length(name));
+    if (family.empty())
+        return {};
+    return environmentVariable(L"LocalAppData") + u"\\Packages\\" + family + u"\\LocalState\\";
 }
 
-void openInFileManager(const QString &path) {
-    const std::wstring argument = QDir::toNativeSeparators(path).toStdWString();
+void openInFileManager(const std::u16string &path) {
+    const std::wstring argument = wide(path);
     ShellExecuteW(nullptr, L"open", L"explorer.exe", argument.c_str(), nullptr, SW_SHOWNORMAL);
 }
 

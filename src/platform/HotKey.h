@@ -28,7 +28,7 @@ private:
     class Native;
     friend class Native;
 
-    // Per-system grab; false when the system offers none. Defined in HotKey_<system>.cpp.
+    // The system-wide grab and its event filter; null when the system offers none.
     static Native *registerNative(HotKey *owner);
     static void unregisterNative(Native *native);
 

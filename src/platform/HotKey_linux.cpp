@@ -1,18 +1,19 @@
 // System-wide F3 on X11: a passive grab of the key on the root window, so the server sends the
-// press to us whichever window has the focus. Qt reads the events from its xcb connection; a
-// native event filter picks ours out before Qt drops them as events of a foreign window.
-#include "platform/HotKey.h"
+// press to us whichever window has the focus. Qt reads the events from its xcb connection and
+// shows them to native event filters, where HotKey.cpp asks classifyEvent() about them.
+#include "platform/HotKeySystem.h"
 
-#include <QAbstractNativeEventFilter>
-#include <QCoreApplication>
 #include <QGuiApplication>
+#include <QList>
+
+#include <cstring>
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 #include <xcb/xcb.h>
 
-namespace platform {
+namespace platform::detail {
 
 namespace {
 
@@ -43,51 +44,46 @@ unsigned int numLockMask(Display *dpy) {
 
 } // namespace
 
-class HotKey::Native : public QAbstractNativeEventFilter {
-public:
-    HotKey *owner = nullptr;
+struct HotKeyGrab {
     Display *dpy = nullptr;
     Window root = 0;
     KeyCode keycode = 0;
     unsigned int ignoredMods = 0;
     QList<unsigned int> grabbed;
-
-    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override {
-        if (eventType != "xcb_generic_event_t")
-            return false;
-        auto *ev = static_cast<xcb_generic_event_t *>(message);
-        const uint8_t type = ev->response_type & ~0x80;
-        if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
-            return false;
-        auto *key = reinterpret_cast<xcb_key_press_event_t *>(ev);
-        if (key->detail != keycode || key->event != root)
-            return false;
-        const unsigned int mods = key->state & (ShiftMask | ControlMask | Mod1Mask | Mod4Mask);
-        if (mods != 0)
-            return false;
-        if (type == XCB_KEY_PRESS)
-            emit owner->activated(owner->id());
-        return true;
-    }
 };
 
-HotKey::Native *HotKey::registerNative(HotKey *owner) {
+HotKeyEvent classifyEvent(const HotKeyGrab *grab, const char *eventType, void *message) {
+    if (std::strcmp(eventType, "xcb_generic_event_t") != 0)
+        return HotKeyEvent::Other;
+    auto *ev = static_cast<xcb_generic_event_t *>(message);
+    const uint8_t type = ev->response_type & ~0x80;
+    if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
+        return HotKeyEvent::Other;
+    auto *key = reinterpret_cast<xcb_key_press_event_t *>(ev);
+    if (key->detail != grab->keycode || key->event != grab->root)
+        return HotKeyEvent::Other;
+    const unsigned int mods = key->state & (ShiftMask | ControlMask | Mod1Mask | Mod4Mask);
+    if (mods != 0)
+        return HotKeyEvent::Other;
+    return type == XCB_KEY_PRESS ? HotKeyEvent::Pressed : HotKeyEvent::Swallow;
+}
+
+HotKeyGrab *grabF3(int) {
     auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     if (!x11 || !x11->display())
         return nullptr;
     Display *dpy = x11->display();
 
-    auto *native = new Native;
-    native->owner = owner;
-    native->dpy = dpy;
-    native->root = DefaultRootWindow(dpy);
-    native->keycode = XKeysymToKeycode(dpy, XK_F3);
-    if (native->keycode == 0) {
-        delete native;
+    auto *grab = new HotKeyGrab;
+    grab->dpy = dpy;
+    grab->root = DefaultRootWindow(dpy);
+    grab->keycode = XKeysymToKeycode(dpy, XK_F3);
+    if (grab->keycode == 0) {
+        delete grab;
         return nullptr;
     }
     const unsigned int numLock = numLockMask(dpy);
-    native->ignoredMods = LockMask | numLock;
+    grab->ignoredMods = LockMask | numLock;
 
     // Num Lock and Caps Lock are modifiers to the server: a grab of plain F3 would miss the key
     // whenever either is on, so every combination of the two is grabbed as well.
@@ -99,31 +95,28 @@ HotKey::Native *HotKey::registerNative(HotKey *owner) {
     gGrabRefused = false;
     XErrorHandler previous = XSetErrorHandler(catchGrabError);
     for (unsigned int mods : variants) {
-        XGrabKey(dpy, native->keycode, mods, native->root, False, GrabModeAsync, GrabModeAsync);
-        native->grabbed << mods;
+        XGrabKey(dpy, grab->keycode, mods, grab->root, False, GrabModeAsync, GrabModeAsync);
+        grab->grabbed << mods;
     }
     XSync(dpy, False);
     XSetErrorHandler(previous);
 
     if (gGrabRefused) {
         // Another program holds F3: release whatever part we did get.
-        for (unsigned int mods : native->grabbed)
-            XUngrabKey(dpy, native->keycode, mods, native->root);
+        for (unsigned int mods : grab->grabbed)
+            XUngrabKey(dpy, grab->keycode, mods, grab->root);
         XSync(dpy, False);
-        delete native;
+        delete grab;
         return nullptr;
     }
-    QCoreApplication::instance()->installNativeEventFilter(native);
-    return native;
+    return grab;
 }
 
-void HotKey::unregisterNative(Native *native) {
-    if (QCoreApplication::instance())
-        QCoreApplication::instance()->removeNativeEventFilter(native);
-    for (unsigned int mods : native->grabbed)
-        XUngrabKey(native->dpy, native->keycode, mods, native->root);
-    XFlush(native->dpy);
-    delete native;
+void releaseF3(HotKeyGrab *grab) {
+    for (unsigned int mods : grab->grabbed)
+        XUngrabKey(grab->dpy, grab->keycode, mods, grab->root);
+    XFlush(grab->dpy);
+    delete grab;
 }
 
-} // namespace platform
+} // namespace platform::detail

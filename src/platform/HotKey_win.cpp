@@ -1,9 +1,8 @@
 // System-wide F3 on Windows: RegisterHotKey without a window handle posts WM_HOTKEY to this
 // thread's queue, which Qt's event dispatcher shows to native event filters.
-#include "platform/HotKey.h"
+#include "platform/HotKeySystem.h"
 
-#include <QAbstractNativeEventFilter>
-#include <QCoreApplication>
+#include <cstring>
 
 #include <windows.h>
 
@@ -11,41 +10,31 @@
 #define MOD_NOREPEAT 0x4000 // older SDK headers lack it; held-down F3 must not repeat
 #endif
 
-namespace platform {
+namespace platform::detail {
 
-class HotKey::Native : public QAbstractNativeEventFilter {
-public:
-    HotKey *owner = nullptr;
+struct HotKeyGrab {
     int id = 0;
-
-    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override {
-        if (eventType != "windows_dispatcher_MSG" && eventType != "windows_generic_MSG")
-            return false;
-        auto *msg = static_cast<MSG *>(message);
-        if (msg->message != WM_HOTKEY || static_cast<int>(msg->wParam) != id)
-            return false;
-        if (result)
-            *result = 0;
-        emit owner->activated(id);
-        return true;
-    }
 };
 
-HotKey::Native *HotKey::registerNative(HotKey *owner) {
-    if (!RegisterHotKey(nullptr, owner->id(), MOD_NOREPEAT, VK_F3))
+HotKeyGrab *grabF3(int id) {
+    if (!RegisterHotKey(nullptr, id, MOD_NOREPEAT, VK_F3))
         return nullptr;
-    auto *native = new Native;
-    native->owner = owner;
-    native->id = owner->id();
-    QCoreApplication::instance()->installNativeEventFilter(native);
-    return native;
+    return new HotKeyGrab{id};
 }
 
-void HotKey::unregisterNative(Native *native) {
-    if (QCoreApplication::instance())
-        QCoreApplication::instance()->removeNativeEventFilter(native);
-    UnregisterHotKey(nullptr, native->id);
-    delete native;
+void releaseF3(HotKeyGrab *grab) {
+    UnregisterHotKey(nullptr, grab->id);
+    delete grab;
 }
 
-} // namespace platform
+HotKeyEvent classifyEvent(const HotKeyGrab *grab, const char *eventType, void *message) {
+    if (std::strcmp(eventType, "windows_dispatcher_MSG") != 0 &&
+        std::strcmp(eventType, "windows_generic_MSG") != 0)
+        return HotKeyEvent::Other;
+    const auto *msg = static_cast<const MSG *>(message);
+    if (msg->message != WM_HOTKEY || static_cast<int>(msg->wParam) != grab->id)
+        return HotKeyEvent::Other;
+    return HotKeyEvent::Pressed;
+}
+
+} // namespace platform::detail

@@ -71,12 +71,7 @@ QPixmap logo() {
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
 
-    // The mark: a rounded green tile carrying a white QR-like pattern.
-    const QRectF tile(20, 22, 150, 150);
-    p.setPen(Qt::NoPen);
-    p.setBrush(kVerde);
-    p.drawRoundedRect(tile, 26, 26);
-    marcaQR(p, tile.adjusted(28, 28, -28, -28), Qt::white);
+    pintarMarca(p, QRectF(20, 22, 150, 150));
 
     QFont nome(QStringLiteral("Liberation Sans"));
     nome.setPixelSize(96);
@@ -178,13 +173,19 @@ QIcon noDetalhe() {
     });
 }
 
+void pintarMarca(QPainter &p, const QRectF &quadrado) {
+    const qreal lado = quadrado.width();
+    p.save();
+    p.setPen(Qt::NoPen);
+    p.setBrush(kVerde);
+    p.drawRoundedRect(quadrado, lado * 0.17, lado * 0.17);
+    const qreal margem = lado * 0.17;
+    marcaQR(p, quadrado.adjusted(margem, margem, -margem, -margem), Qt::white);
+    p.restore();
+}
+
 QIcon aplicacao() {
-    return desenhar(32, [](QPainter &p) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(kVerde);
-        p.drawRoundedRect(QRectF(0, 0, 32, 32), 6, 6);
-        marcaQR(p, QRectF(5, 5, 22, 22), Qt::white);
-    });
+    return desenhar(32, [](QPainter &p) { pintarMarca(p, QRectF(0, 0, 32, 32)); });
 }
 
 } // namespace Icones

@@ -2,6 +2,7 @@
 #include "classTextoArquivo.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QPointer>
 
@@ -13,7 +14,8 @@ QPointer<TIdiomaCaptions> g_ativo;
 
 TIdiomaCaptions::TIdiomaCaptions(QObject *AOwner, const QString &pastaBase)
     : QObject(AOwner), Idioma(u"pt-br"_s) {
-    QString base = pastaBase.isEmpty() ? QCoreApplication::applicationDirPath() : pastaBase;
+    QString base =
+        pastaBase.isEmpty() ? pastaBasePadrao(QCoreApplication::applicationDirPath()) : pastaBase;
     if (!base.endsWith(u'/'))
         base += u'/';
     FLangFolder = base + u"lang/"_s + Idioma + u'/';
@@ -23,6 +25,16 @@ TIdiomaCaptions::TIdiomaCaptions(QObject *AOwner, const QString &pastaBase)
 TIdiomaCaptions::~TIdiomaCaptions() {
     if (g_ativo == this)
         g_ativo = nullptr;
+}
+
+QString TIdiomaCaptions::pastaBasePadrao(const QString &pastaExecutavel) {
+    const QDir exe(pastaExecutavel);
+    if (exe.exists(u"lang"_s))
+        return exe.path();
+    const QString instalada = QDir::cleanPath(exe.filePath(u"../share/talvo"_s));
+    if (QDir(instalada).exists(u"lang"_s))
+        return instalada;
+    return exe.path();
 }
 
 void TIdiomaCaptions::carregar() {

@@ -9,7 +9,8 @@
 class TIdiomaCaptions : public QObject {
     Q_OBJECT
 public:
-    // pastaBase: the folder holding `lang/`; empty means the executable's folder.
+    // pastaBase: the folder holding `lang/`; empty means pastaBasePadrao() of the executable's
+    // folder.
     explicit TIdiomaCaptions(QObject *AOwner = nullptr, const QString &pastaBase = QString());
     ~TIdiomaCaptions() override;
 
@@ -18,6 +19,11 @@ public:
     QStringList FLista;  // lines of captions.txt
 
     QString t(const QString &texto) const;
+
+    // Where the table lies for a program in `pastaExecutavel`: `lang/` beside the executable
+    // (a build or a portable copy), else the shared data folder of an installation that puts
+    // programs in bin/ and data in share/talvo/; the executable's folder when neither has one.
+    static QString pastaBasePadrao(const QString &pastaExecutavel);
 
     // Key and text escapes of the table, so that one entry fits on one line.
     static QString escapar(const QString &texto);

@@ -22,6 +22,8 @@ private slots:
     void escapes_data();
     void escapes();
     void traduzirUsaAInstanciaAtiva();
+    void pastaDaTabela_data();
+    void pastaDaTabela();
 };
 
 void TstCaptions::semArquivoDevolveOTexto() {
@@ -104,6 +106,34 @@ void TstCaptions::traduzirUsaAInstanciaAtiva() {
     // A destroyed instance is no longer used.
     QCOMPARE(TIdiomaCaptions::ativo(), nullptr);
     QCOMPARE(TIdiomaCaptions::traduzir(u"Olá"_s), u"Olá"_s);
+}
+
+void TstCaptions::pastaDaTabela_data() {
+    QTest::addColumn<bool>("aoLado");
+    QTest::addColumn<bool>("emShare");
+    QTest::addColumn<QString>("esperada"); // relative to the installation's root
+    QTest::newRow("beside the executable") << true << false << u"bin"_s;
+    QTest::newRow("installed in share") << false << true << u"share/talvo"_s;
+    QTest::newRow("both: the executable's wins") << true << true << u"bin"_s;
+    QTest::newRow("none: the executable's") << false << false << u"bin"_s;
+}
+
+void TstCaptions::pastaDaTabela() {
+    QFETCH(bool, aoLado);
+    QFETCH(bool, emShare);
+    QFETCH(QString, esperada);
+    QTemporaryDir raiz;
+    QVERIFY(QDir(raiz.path()).mkpath(u"bin"_s));
+    if (aoLado)
+        gravarTabela(raiz.filePath(u"bin"_s), "Sair=Exit\n");
+    if (emShare)
+        gravarTabela(raiz.filePath(u"share/talvo"_s), "Sair=Leave\n");
+
+    const QString base = TIdiomaCaptions::pastaBasePadrao(raiz.filePath(u"bin"_s));
+    QCOMPARE(base, raiz.filePath(esperada));
+    TIdiomaCaptions c(nullptr, base);
+    if (aoLado || emShare)
+        QCOMPARE(c.t(u"Sair"_s), aoLado ? u"Exit"_s : u"Leave"_s);
 }
 
 QTEST_MAIN(TstCaptions)
