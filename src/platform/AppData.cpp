@@ -2,7 +2,9 @@
 
 #include "platform/AppDataSystem.h"
 
+#include <QDesktopServices>
 #include <QDir>
+#include <QUrl>
 
 namespace platform {
 
@@ -43,6 +45,10 @@ void openFolder(const QString &path) {
         detail::openDefaultFileManager();
     else
         detail::openInFileManager(path);
+}
+
+bool iniciarArquivo(const QString &path) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
 } // namespace platform
