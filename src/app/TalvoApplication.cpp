@@ -46,10 +46,11 @@ TfrmPrincipal *TalvoApplication::criarJanelasIniciais() {
 
     // Hidden until an update downloads. The update ends the program without the main window's
     // question, so that the installer it started can replace the program.
-    if (!frmUpdateApps)
+    if (!frmUpdateApps) {
         new TfrmUpdateApps;
-    QObject::connect(frmUpdateApps, &TfrmUpdateApps::encerrarPrograma, qApp,
-                     &QCoreApplication::quit, Qt::UniqueConnection);
+        QObject::connect(frmUpdateApps, &TfrmUpdateApps::encerrarPrograma, qApp,
+                         [] { QCoreApplication::quit(); });
+    }
 
     // The text and extraction utilities and the embedded browser are used by nothing in this
     // program, and the viewers are created fresh whenever one is opened, so none of them is

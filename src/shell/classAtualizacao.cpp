@@ -97,7 +97,8 @@ QString navegarHTTP(const QString &url) {
     QObject::connect(resposta, &QNetworkReply::finished, &espera, &QEventLoop::quit);
     if (!resposta->isFinished())
         espera.exec();
-    if (resposta->error() == QNetworkReply::NoError &&
+    // The loop also ends when the program does, possibly before the answer is complete.
+    if (resposta->isFinished() && resposta->error() == QNetworkReply::NoError &&
         resposta->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200)
         resultado = semBrancosNasPontas(QString::fromUtf8(resposta->readAll()));
     delete resposta;

@@ -157,8 +157,16 @@ void TfrmUpdateApps::baixarArquivo(const QString &aURL, const QString &aDestino)
     connect(resposta, &QNetworkReply::finished, &espera, &QEventLoop::quit);
     if (!resposta->isFinished())
         espera.exec();
-    receber();
+    // The program ending (the main window closed meanwhile) also ends this loop, before the
+    // transfer does; what arrived so far is not the file.
+    const bool terminou = resposta->isFinished();
+    if (terminou)
+        receber();
     disconnect(resposta, nullptr, this, nullptr);
+    if (!terminou) {
+        resposta->abort();
+        throw ErroAtualizacao(QStringLiteral("o download de %1 foi interrompido").arg(aURL));
+    }
 
     if (falhaGravacao)
         throw ErroAtualizacao(QStringLiteral("não foi possível gravar \"%1\": %2")

@@ -97,6 +97,20 @@ private slots:
         QVERIFY(msgs.requests().isEmpty());
     }
 
+    // The update, once agreed to, ends the run without the main window's question.
+    void atualizacaoEncerraOPrograma() {
+        ScriptedMessages msgs;
+        iniciar();
+        QTimer::singleShot(0, frmUpdateApps, [] { emit frmUpdateApps->encerrarPrograma(); });
+        QTimer limite;
+        limite.setSingleShot(true);
+        QObject::connect(&limite, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+        limite.start(5000);
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QVERIFY(msgs.requests().isEmpty());
+        QVERIFY(principal);
+    }
+
     void chavesExistentesEnchemAArvore() {
         {
             db::Connection c;

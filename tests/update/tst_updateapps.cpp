@@ -100,6 +100,7 @@ private slots:
     void desfecho_data();
     void desfecho();
     void progressoDuranteODownload();
+    void programaEncerradoDuranteODownload();
 };
 
 void TestUpdateApps::janela() {
@@ -284,6 +285,28 @@ void TestUpdateApps::progressoDuranteODownload() {
     QCOMPARE(mensagensDurante, (QStringList{kPergunta, kAguarde}));
     QCOMPARE(amb.abertos.urls, QList<QUrl>{QUrl::fromLocalFile(amb.local())});
     QCOMPARE(amb.mensagens(), (QStringList{kPergunta, kAguarde, kInformacao}));
+}
+
+// Closing the main window mid-download ends the program, and with it every waiting loop, before
+// the transfer ends: the part that arrived is neither kept nor started.
+void TestUpdateApps::programaEncerradoDuranteODownload() {
+    Ambiente amb;
+    atualizacao::definirTemposLimite(2000, 2000);
+    const QByteArray dados = instalador(7000);
+    amb.publicar(dados);
+    amb.servidor.responder(kInstalador, RespostaHttp{200, dados, RespostaHttp::Modo::Pausa, 3000});
+    amb.servidor.aoPausar = [] { QCoreApplication::quit(); };
+    TfrmUpdateApps frm;
+    QSignalSpy encerrar(&frm, &TfrmUpdateApps::encerrarPrograma);
+
+    QTimer::singleShot(0, &frm, &TfrmUpdateApps::updateNow);
+    QCoreApplication::exec();
+    amb.servidor.liberar();
+
+    QCOMPARE(encerrar.count(), 1);
+    QCOMPARE(amb.mensagens(), (QStringList{kPergunta, kErroBaixar, kInformacao}));
+    QVERIFY(amb.abertos.urls.isEmpty());
+    QCOMPARE(amb.arquivos(), QStringList());
 }
 
 QTEST_MAIN(TestUpdateApps)
