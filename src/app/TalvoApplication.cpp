@@ -12,6 +12,7 @@
 #include "shell/unDtmPrincipal.h"
 #include "shell/unFrmMsg.h"
 #include "widgets/EnterNoBotao.h"
+#include "update/unFrmUpdateApps.h"
 
 TalvoApplication::TalvoApplication(int &argc, char **argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("Talvo"));
@@ -69,8 +70,16 @@ TfrmPrincipal *TalvoApplication::criarJanelasIniciais() {
     frmSplash->raise();
     frmSplash->activateWindow();
 
+    // Hidden until an update downloads. The update ends the program without the main window's
+    // question, so that the installer it started can replace the program.
+    if (!frmUpdateApps) {
+        new TfrmUpdateApps;
+        QObject::connect(frmUpdateApps, &TfrmUpdateApps::encerrarPrograma, qApp,
+                         [] { QCoreApplication::quit(); });
+    }
+
     // The text and extraction utilities and the embedded browser are used by nothing in this
     // program, and the viewers are created fresh whenever one is opened, so none of them is
-    // created here. The update window joins once the self-update exists.
+    // created here.
     return principal;
 }

@@ -7,6 +7,7 @@
 #include "app/unFrmSplash.h"
 #include "shell/Localidade.h"
 #include "shell/unDtmPrincipal.h"
+#include "update/unFrmUpdateApps.h"
 
 int main(int argc, char *argv[]) {
     TalvoApplication app(argc, argv);
@@ -24,6 +25,7 @@ int main(int argc, char *argv[]) {
     // that it releases what it registered with the system.
     delete frmPrincipal.data();
     delete frmSplash.data();
+    delete frmUpdateApps.data();
     delete dtmPrincipal;
     dtmPrincipal = nullptr;
     return resultado;

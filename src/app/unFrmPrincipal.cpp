@@ -27,6 +27,7 @@
 #include "shell/classMemoLog.h"
 #include "shell/unDtmPrincipal.h"
 #include "shell/unFrmMsg.h"
+#include "update/unFrmUpdateApps.h"
 
 QPointer<TfrmPrincipal> frmPrincipal;
 
@@ -127,8 +128,12 @@ void TfrmPrincipal::FormCreate() {
     gC = new TIdiomaCaptions(this);
     TIdiomaCaptions::setAtivo(gC);
     servicos::registrar(gLog, gPayLoad, gC);
-    if (dtmPrincipal)
+    if (dtmPrincipal) {
         connect(dtmPrincipal, &TdtmPrincipal::bdAberto, this, [this] { gTree->ExibirBD(); });
+        // Once revealed, the bar stays until the program ends.
+        connect(dtmPrincipal, &TdtmPrincipal::atualizacaoDisponivel, this,
+                [this] { pnUpdate->setVisible(true); });
+    }
 
     FHotKey = new platform::HotKey(kIdTeclaAtalho, this);
     connect(FHotKey, &platform::HotKey::activated, this, &TfrmPrincipal::tratarTeclaAtalho);
@@ -319,7 +324,10 @@ void TfrmPrincipal::lbAtualizacaoClick() {
                     TalvoApplication::enderecoPaginaProduto() +
                     QStringLiteral(", pode atualizar por aqui mesmo"),
                 250);
-    // The self-update that follows the tip is not part of this program yet.
+    // Queued, so the download's waiting loop never runs inside this window's event handling:
+    // the user may close the main window while the installer arrives.
+    if (frmUpdateApps)
+        QMetaObject::invokeMethod(frmUpdateApps, &TfrmUpdateApps::updateNow, Qt::QueuedConnection);
 }
 
 void TfrmPrincipal::pausarSegundos(double segundos) {

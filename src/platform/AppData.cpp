@@ -3,7 +3,9 @@
 #include "platform/AppDataSystem.h"
 
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QDir>
+#include <QUrl>
 
 namespace platform {
 
@@ -55,6 +57,10 @@ void openFolder(const QString &path) {
         detail::openDefaultFileManager();
     else
         detail::openInFileManager(QDir::toNativeSeparators(path).toStdU16String());
+}
+
+bool iniciarArquivo(const QString &path) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
 } // namespace platform

@@ -26,4 +26,9 @@ bool isPackaged();
 // Reports nothing.
 void openFolder(const QString &path);
 
+// Starts a file with the program the system associates with it ("open"), in a normal window:
+// on Windows an installer runs, on Linux a package goes to the software installer. False when
+// the system refused. Goes through QDesktopServices, whose handler for "file" catches it in tests.
+bool iniciarArquivo(const QString &path);
+
 } // namespace platform

@@ -2,6 +2,8 @@
 
 #include "platform/AppData.h"
 #include "shell/GuardaHandler.h"
+#include "shell/Servicos.h"
+#include "shell/classAtualizacao.h"
 
 #include <QCoreApplication>
 
@@ -127,6 +129,40 @@ void TdtmPrincipal::operacoesIniciais() {
 
 void TdtmPrincipal::tmInicioTimer() {
     tmInicio->stop();
-    comRelatorioDeErro([this] { operacoesIniciais(); });
-    // The update check runs here once it exists.
+    // A database that cannot be opened is reported, and then there is nothing to check for.
+    if (comRelatorioDeErro([this] { operacoesIniciais(); }))
+        checkUpdates();
+}
+
+void TdtmPrincipal::checkUpdates() {
+    GetAppDataPath();
+    if (gMicrosoftStore)
+        return;
+    const QString semVerificar = QStringLiteral("Não foi possível verificar se há atualizações do "
+                                                "sistema. Tentaremos em outra oportunidade");
+    try {
+        servicos::logAdd(lcPreto, QStringLiteral("Verificando se há uma versão mais nova..."));
+        const QString texto = navegarHTTP(atualizacao::enderecoBuildAtual()).trimmed();
+        bool numero = false;
+        const int build = texto.toInt(&numero);
+        if (texto.isEmpty() || texto == QStringLiteral("erro") || !numero) {
+            servicos::logAdd(lcCinza, semVerificar);
+            return;
+        }
+        QCoreApplication::processEvents();
+        if (build > atualizacao::kBuildAtual) {
+            servicos::logAdd(lcImportante,
+                             QStringLiteral("Há uma versão mais nova do sistema disponível!"));
+            emit atualizacaoDisponivel();
+            servicos::logAdd(lcInfo, QStringLiteral("Clique no link \"Tem atualização\" e siga "
+                                                    "as instruções para atualizar"));
+        } else {
+            servicos::logAdd(lcSucesso, QStringLiteral("Você já está usando a versão mais nova"));
+        }
+    } catch (...) {
+        try {
+            servicos::logAdd(lcCinza, semVerificar);
+        } catch (...) {
+        }
+    }
 }

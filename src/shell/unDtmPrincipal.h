@@ -36,9 +36,14 @@ public:
     void abrirBD();
     // Opens the database, then announces it (bdAberto) so that whoever shows keys refills.
     void operacoesIniciais();
+    // Asks the update server for the newest build and says in the log what it found; a packaged
+    // installation is updated by its package manager and asks nothing. Never throws.
+    void checkUpdates();
 
 signals:
     void bdAberto();
+    // A newer build exists; whoever shows the update bar listens.
+    void atualizacaoDisponivel();
 
 public slots:
     void DataModuleCreate();

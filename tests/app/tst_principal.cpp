@@ -17,6 +17,7 @@
 #include "widgets/EnterNoBotao.h"
 
 #include <cstdlib>
+#include "update/unFrmUpdateApps.h"
 
 // Receives what the window hands to the desktop (web and folder addresses).
 class CapturaUrl : public QObject {
@@ -459,6 +460,27 @@ private slots:
             QStringLiteral("Atenção: Se você baixou este sistema pela Microsoft Store, deve "
                            "atualiar por lá mesmo. Se baixou pelo site https://")));
         QVERIFY(r.texto.endsWith(QStringLiteral(", pode atualizar por aqui mesmo")));
+    }
+
+    // The tip is followed by the update's own question; "Não" ends it there.
+    void rotuloDeAtualizacaoComecaAAtualizacao() {
+        ScriptedMessages msgs;
+        msgs.answers << 7;
+        TfrmUpdateApps atualizacao;
+        QSignalSpy encerrar(&atualizacao, &TfrmUpdateApps::encerrarPrograma);
+        QTest::mouseClick(janela->lbAtualizacao, Qt::LeftButton);
+        QTRY_COMPARE(msgs.requests().size(), 2);
+        QCOMPARE(msgs.requests()[0].kind, 5);
+        QCOMPARE(msgs.requests()[1].kind, 4);
+        QCOMPARE(msgs.requests()[1].texto, QStringLiteral("Podemos começar a atualização?"));
+        QVERIFY(!atualizacao.isVisible());
+        QCOMPARE(encerrar.count(), 0);
+    }
+
+    void novaVersaoMostraABarra() {
+        QVERIFY(janela->pnUpdate->isHidden());
+        emit dtm->atualizacaoDisponivel();
+        QVERIFY(janela->pnUpdate->isVisible());
     }
 
     void pausarSegundosProcessaMensagens_data() {

@@ -14,6 +14,8 @@
 #include "db/DataSet.h"
 #include "shell/unDtmPrincipal.h"
 #include "shell/unFrmMsg.h"
+#include "support/ServidorHttp.h"
+#include "update/unFrmUpdateApps.h"
 
 // An object whose event handler fails the way a faulty handler would.
 class Falha : public QObject {
@@ -43,6 +45,7 @@ private slots:
     void cleanup() {
         delete principal.data();
         delete frmSplash.data();
+        delete frmUpdateApps.data();
         delete dtmPrincipal;
         dtmPrincipal = nullptr;
         pasta.reset();
@@ -77,6 +80,47 @@ private slots:
         QCOMPARE(dtmPrincipal->qryChaves->recordCount(), 0);
         QCOMPARE(principal->treeTables->topLevelItemCount(), 0);
         QVERIFY(msgs.requests().isEmpty());
+    }
+
+    // After the database opens, the check finds a newer build: the log says so and the update
+    // bar appears; the update window waits hidden.
+    void novaVersaoNaPartida() {
+        ServidorHttp servidor;
+        servidor.responder(QStringLiteral("/talvo/download/buildatual.txt"), 200, " 501 \n");
+        qputenv("TALVO_UPDATE_URL", servidor.base().toUtf8());
+        ScriptedMessages msgs;
+        iniciar();
+        QVERIFY(frmUpdateApps && !frmUpdateApps->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(principal->pnUpdate->isVisible(), 10000);
+        qputenv("TALVO_UPDATE_URL", "http://127.0.0.1:9");
+        QVERIFY(dtmPrincipal->gAbriuBD);
+        const QString log = principal->mmoLog->toPlainText();
+        const QStringList esperadas{
+            QStringLiteral("Verificando se há uma versão mais nova..."),
+            QStringLiteral("Há uma versão mais nova do sistema disponível!"),
+            QStringLiteral(
+                "Clique no link \"Tem atualização\" e siga as instruções para atualizar")};
+        qsizetype depois = 0;
+        for (const QString &linha : esperadas) {
+            const qsizetype onde = log.indexOf(linha, depois);
+            QVERIFY2(onde >= 0, qPrintable(log));
+            depois = onde + linha.size();
+        }
+        QVERIFY(msgs.requests().isEmpty());
+    }
+
+    // The update, once agreed to, ends the run without the main window's question.
+    void atualizacaoEncerraOPrograma() {
+        ScriptedMessages msgs;
+        iniciar();
+        QTimer::singleShot(0, frmUpdateApps, [] { emit frmUpdateApps->encerrarPrograma(); });
+        QTimer limite;
+        limite.setSingleShot(true);
+        QObject::connect(&limite, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+        limite.start(5000);
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QVERIFY(msgs.requests().isEmpty());
+        QVERIFY(principal);
     }
 
     void chavesExistentesEnchemAArvore() {
