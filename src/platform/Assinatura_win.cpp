@@ -1,11 +1,7 @@
-// Authenticode: WinVerifyTrust checks the embedded signature and its chain; the signer's
-// certificate must then name the publisher. Not built on the Linux machines that run the tests:
-// keep it small and check it on Windows before a release.
-#include "platform/Assinatura.h"
-
-#include <QDir>
-
-#include <string>
+// Authenticode: WinVerifyTrust checks the embedded signature and its chain, and the signer's
+// certificate gives the name that Assinatura.cpp compares with the publisher. Compiled here only
+// by the MinGW check: keep it small and try it on Windows before a release.
+#include "platform/AssinaturaSystem.h"
 
 #include <windows.h>
 
@@ -13,17 +9,10 @@
 #include <wincrypt.h>
 #include <wintrust.h>
 
-namespace platform {
+namespace platform::detail {
 
-QString sufixoAssinatura() {
-    return QString();
-}
-
-ResultadoAssinatura verificarAssinatura(const QString &arquivo, const QString &editor) {
-    if (editor.trimmed().isEmpty())
-        return {false, QStringLiteral("o editor do programa não está configurado")};
-
-    const std::wstring caminho = QDir::toNativeSeparators(arquivo).toStdWString();
+long verificarAuthenticode(const std::wstring &caminho, std::wstring &assinante) {
+    assinante.clear();
     WINTRUST_FILE_INFO info = {};
     info.cbStruct = sizeof(info);
     info.pcwszFilePath = caminho.c_str();
@@ -40,7 +29,6 @@ ResultadoAssinatura verificarAssinatura(const QString &arquivo, const QString &e
     const HWND semJanela = static_cast<HWND>(INVALID_HANDLE_VALUE);
     const LONG estado = WinVerifyTrust(semJanela, &acao, &dados);
 
-    QString assinante;
     if (estado == ERROR_SUCCESS) {
         CRYPT_PROVIDER_DATA *prov = WTHelperProvDataFromStateData(dados.hWVTStateData);
         CRYPT_PROVIDER_SGNR *sgnr =
@@ -49,20 +37,12 @@ ResultadoAssinatura verificarAssinatura(const QString &arquivo, const QString &e
             wchar_t nome[512] = {};
             if (CertGetNameStringW(sgnr->pasCertChain[0].pCert, CERT_NAME_SIMPLE_DISPLAY_TYPE, 0,
                                    nullptr, nome, 512) > 1)
-                assinante = QString::fromWCharArray(nome);
+                assinante = nome;
         }
     }
     dados.dwStateAction = WTD_STATEACTION_CLOSE;
     WinVerifyTrust(semJanela, &acao, &dados);
-
-    if (estado != ERROR_SUCCESS)
-        return {false, QStringLiteral("a assinatura digital do arquivo não é válida (0x%1)")
-                           .arg(static_cast<unsigned long>(estado), 8, 16, QLatin1Char('0'))};
-    if (assinante != editor.trimmed())
-        return {false, QStringLiteral("o arquivo foi assinado por \"%1\", não pelo editor do "
-                                      "programa")
-                           .arg(assinante)};
-    return {true, QString()};
+    return estado;
 }
 
-} // namespace platform
+} // namespace platform::detail
