@@ -71,11 +71,12 @@ TfrmPrincipal *TalvoApplication::criarJanelasIniciais() {
     frmSplash->activateWindow();
 
     // Hidden until an update downloads. The update ends the program without the main window's
-    // question, so that the installer it started can replace the program.
+    // question, so that the installer it started can replace the program: exit() leaves the loop
+    // at once, where quit() would first close every window and so ask that question.
     if (!frmUpdateApps) {
         new TfrmUpdateApps;
         QObject::connect(frmUpdateApps, &TfrmUpdateApps::encerrarPrograma, qApp,
-                         [] { QCoreApplication::quit(); });
+                         [] { QCoreApplication::exit(0); });
     }
 
     // The text and extraction utilities and the embedded browser are used by nothing in this
