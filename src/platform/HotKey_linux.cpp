@@ -115,7 +115,9 @@ HotKeyGrab *grabF3(int) {
 void releaseF3(HotKeyGrab *grab) {
     for (unsigned int mods : grab->grabbed)
         XUngrabKey(grab->dpy, grab->keycode, mods, grab->root);
-    XFlush(grab->dpy);
+    // A round trip, not just a flush: the server handles each client's requests in its own
+    // order, so only once it answered is the key free for another program.
+    XSync(grab->dpy, False);
     delete grab;
 }
 
