@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 
 #include <stdexcept>
@@ -29,10 +30,14 @@ QStringList linhas(const QByteArray &dados) {
     for (QString &s : l) {
         if (s.endsWith(u'\r'))
             s.chop(1);
-        s = QString::fromUtf8(s.toUtf8());
     }
     if (!l.isEmpty() && l.last().isEmpty())
         l.removeLast();
+    // Re-encoded only now, and keeping a U+FEFF that starts a line: the store reads the file
+    // whole, so only the file's first character can be taken for a byte-order mark.
+    for (QString &s : l)
+        s = QStringDecoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom)
+                .decode(s.toUtf8());
     return l;
 }
 
