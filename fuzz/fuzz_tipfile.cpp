@@ -10,7 +10,6 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QStringDecoder>
 #include <QTemporaryDir>
 
 #include <stdexcept>
@@ -23,8 +22,7 @@ QTemporaryDir *pasta = nullptr;
 TfrmMsg *frm = nullptr; // the window whose check box stores the choice
 
 // The lines of the store as the program reads them: any encoding a byte-order mark names, else
-// UTF-8. The store writes UTF-8 back, so a line is compared in that form (a lone surrogate of a
-// UTF-16 file has none).
+// UTF-8, one mark at the start dropped, CR LF or LF between lines.
 QStringList linhas(const QByteArray &dados) {
     QStringList l = textoDoArquivo(dados).split(u'\n');
     for (QString &s : l) {
@@ -33,11 +31,6 @@ QStringList linhas(const QByteArray &dados) {
     }
     if (!l.isEmpty() && l.last().isEmpty())
         l.removeLast();
-    // Re-encoded only now, and keeping a U+FEFF that starts a line: the store reads the file
-    // whole, so only the file's first character can be taken for a byte-order mark.
-    for (QString &s : l)
-        s = QStringDecoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom)
-                .decode(s.toUtf8());
     return l;
 }
 
@@ -76,25 +69,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     frm->updateTip(id, naoexibir);
     fuzz::require(TfrmMsg::tipSilenciada(id) == !naoexibir, "tip state not as just stored");
 
-    QFile f(caminho);
-    fuzz::require(f.open(QIODevice::ReadOnly), "store vanished");
-    const QStringList depois = linhas(f.readAll());
+    // The store rewrites the file as UTF-8, one line per LF: every line it read stays as it read
+    // it, and only the first line of this tip changes (or one is added at the end).
+    QStringList esperado = antes;
     qsizetype primeiro = -1;
     for (qsizetype i = 0; i < antes.size() && primeiro < 0; ++i)
         if (ehDoTip(antes[i], id))
             primeiro = i;
-    fuzz::require(depois.size() == antes.size() + (primeiro < 0 ? 1 : 0),
-                  "the store gained or lost lines");
-    // A carriage return that ends a line's own text cannot survive: the store reads CR LF as
-    // a line end, so such a line comes back without it whoever writes it.
-    auto semCR = [](QString s) {
-        while (s.endsWith(u'\r'))
-            s.chop(1);
-        return s;
-    };
-    for (qsizetype i = 0; i < antes.size(); ++i)
-        if (i != primeiro)
-            fuzz::require(semCR(depois[i]) == semCR(antes[i]), "a line of another tip changed",
-                          antes[i]);
+    const QString linha = id + (naoexibir ? u"=false"_s : u"=true"_s);
+    if (primeiro < 0)
+        esperado.append(linha);
+    else
+        esperado[primeiro] = linha;
+    QFile f(caminho);
+    fuzz::require(f.open(QIODevice::ReadOnly), "store vanished");
+    fuzz::require(f.readAll() == (esperado.join(u'\n') + u'\n').toUtf8(),
+                  "the store changed, lost or gained a line other than the tip's own");
     return 0;
 }
