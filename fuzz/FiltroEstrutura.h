@@ -138,6 +138,24 @@ inline bool padraoLiteral(const QString &padrao, QChar escape, bool curingaNoIni
     return true;
 }
 
+// SQLite reads a statement as UTF-8 and puts U+FFFD in place of a lone surrogate or of the
+// noncharacters U+FFFE and U+FFFF; a search for such a text cannot find it. Nobody types them.
+inline bool sqliteLeComoEscrito(const QString &texto) {
+    for (qsizetype i = 0; i < texto.size(); ++i) {
+        const char16_t c = texto.at(i).unicode();
+        if (c == 0xFFFE || c == 0xFFFF)
+            return false;
+        if (QChar::isHighSurrogate(c) && i + 1 < texto.size() &&
+            QChar::isLowSurrogate(texto.at(i + 1).unicode())) {
+            ++i;
+            continue;
+        }
+        if (QChar::isSurrogate(c))
+            return false;
+    }
+    return true;
+}
+
 // Compiles the expression over the fields and evaluates it on rows; mask as FilterEngine gives.
 inline std::vector<char> avaliar(const QString &expr, const QList<db::FieldDef> &campos,
                                  const db::FilterEngine::Rows &linhas, bool caseInsensitive) {

@@ -104,24 +104,6 @@ void verificarEstrutura(const QString &expr, const QString &filtro) {
                   expr);
 }
 
-// SQLite reads a statement as UTF-8 and puts U+FFFD in place of a lone surrogate or of the
-// noncharacters U+FFFE and U+FFFF; a search for such a text cannot find it. Nobody types them.
-bool sqliteLeComoEscrito(const QString &texto) {
-    for (qsizetype i = 0; i < texto.size(); ++i) {
-        const char16_t c = texto.at(i).unicode();
-        if (c == 0xFFFE || c == 0xFFFF)
-            return false;
-        if (QChar::isHighSurrogate(c) && i + 1 < texto.size() &&
-            QChar::isLowSurrogate(texto.at(i + 1).unicode())) {
-            ++i;
-            continue;
-        }
-        if (QChar::isSurrogate(c))
-            return false;
-    }
-    return true;
-}
-
 // SQLite must read the expression as written: a row holding the text matches, a row of empty
 // texts and nulls only when the text is empty.
 void verificarAvaliacao(const QString &expr, const QString &filtro) {
@@ -138,7 +120,7 @@ void verificarAvaliacao(const QString &expr, const QString &filtro) {
         } catch (const db::Error &e) {
             fuzz::fail("SQLite does not read the expression", expr + u"\n"_s + e.message());
         }
-        fuzz::require(mask[0] == 1 || !sqliteLeComoEscrito(filtro),
+        fuzz::require(mask[0] == 1 || !fuzz::sqliteLeComoEscrito(filtro),
                       "the row holding the text does not match", expr);
         fuzz::require(mask[1] == (filtro.toLower().isEmpty() ? 1 : 0),
                       "a row without the text matches", expr);

@@ -5,6 +5,8 @@
 
 #include "FuzzInput.h"
 
+#include "pix/ValorDigitado.h"
+#include "pix/VerificarPayload.h"
 #include "pix/classPayload.h"
 
 #include <QCoreApplication>
@@ -128,6 +130,29 @@ void checkCodigoUnico(const std::uint8_t *data, std::size_t size) {
     fuzz::require(base36.match(codigo).hasMatch(), "identifier is not upper-case base 36", codigo);
 }
 
+// A typed amount comes back as a text that reads as itself again, or empty.
+void checkValorDigitado(const QString &s) {
+    const QString v = ValorDigitado(s);
+    if (v.isEmpty())
+        return;
+    fuzz::require(ValorDigitado(v) == v, "typed amount changes when read again", s + u" -> "_s + v);
+}
+
+// A payload the check lets through is one a bank can read: a positive or zero amount of at
+// most 13 characters, a key of printable ASCII within its object, and a size a QR code holds.
+void checkVerificar(const TPayload &pix, const QList<QString> &f) {
+    const QString p = pix.GerarPayload(f[0], f[1], f[2], f[3], f[4]);
+    if (!VerificarPayload(f[0], f[3], p).isEmpty())
+        return;
+    const QString valor = TPayload::FormatMoeda(f[3]);
+    fuzz::require(!valor.startsWith(u'-') && valor.size() <= 13, "amount let through", f[3]);
+    fuzz::require(f[0].size() <= 77, "key too long let through", f[0]);
+    for (QChar c : f[0])
+        fuzz::require(c.unicode() >= 0x20 && c.unicode() <= 0x7E, "key character let through",
+                      f[0]);
+    fuzz::require(p.size() <= 2953, "payload larger than a QR code let through", p);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
@@ -149,6 +174,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         checkMinusculas(s);
     }
     checkAmount(f[3]);
+    checkValorDigitado(f[3]);
+    checkVerificar(pix, f);
     fuzz::require(TPayload::FormatarTamanho(text).toLongLong() == text.size(),
                   "FormatarTamanho is not the length");
     checkCodigoUnico(data, size);

@@ -14,9 +14,9 @@
 #include "shell/Servicos.h"
 #include "shell/unDtmPrincipal.h"
 #include "shell/unFrmMsg.h"
-#include "widgets/JanelaAberta.h"
 #include "widgets/DataSetView.h"
 #include "widgets/FieldLink.h"
+#include "widgets/JanelaAberta.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -378,32 +378,37 @@ QString TfrmFaturas::gerarUniqueFatura(db::Connection *Conexao) {
     return QString::number(n, 36);
 }
 
+QString TfrmFaturas::expressaoFiltro(const QString &busca, const QList<int> &status) {
+    QString texto;
+    const QString limpo = busca.trimmed();
+    if (!limpo.isEmpty()) {
+        // The typed text is only ever a literal: its quotes are doubled, so it cannot change
+        // the expression; % and _ keep their LIKE meaning.
+        const QString padrao = db::quoteLiteral(u'%' + limpo + u'%');
+        texto = QStringLiteral("(nome_cliente LIKE ") + padrao + QStringLiteral(" OR email LIKE ") +
+                padrao + QStringLiteral(" OR telefone LIKE ") + padrao + u')';
+    }
+    QStringList termos;
+    for (int codigo : status)
+        termos << QStringLiteral("status = ") + QString::number(codigo);
+    const QString situacao =
+        termos.isEmpty() ? QString() : u'(' + termos.join(QStringLiteral(" OR ")) + u')';
+    if (!texto.isEmpty() && !situacao.isEmpty())
+        return texto + QStringLiteral(" AND ") + situacao;
+    return texto.isEmpty() ? situacao : texto;
+}
+
 void TfrmFaturas::AtualizarFiltro() {
     db::DataSet *q = qryFaturas();
     if (!q)
         return;
-    QString busca;
-    const QString texto = edtFiltro->text().trimmed();
-    if (!texto.isEmpty()) {
-        // The typed text is only ever a literal: its quotes are doubled, so it cannot change
-        // the expression; % and _ keep their LIKE meaning.
-        const QString padrao = db::quoteLiteral(u'%' + texto + u'%');
-        busca = QStringLiteral("(nome_cliente LIKE ") + padrao + QStringLiteral(" OR email LIKE ") +
-                padrao + QStringLiteral(" OR telefone LIKE ") + padrao + u')';
-    }
-    QStringList termos;
+    QList<int> status;
     const QList<QCheckBox *> caixas{ckbPendente, ckbPago, ckbVencido, ckbCancelado};
     for (int codigo = 0; codigo < caixas.size(); ++codigo) {
         if (caixas[codigo]->isChecked())
-            termos << QStringLiteral("status = ") + QString::number(codigo);
+            status << codigo;
     }
-    const QString status =
-        termos.isEmpty() ? QString() : u'(' + termos.join(QStringLiteral(" OR ")) + u')';
-    QString expressao;
-    if (!busca.isEmpty() && !status.isEmpty())
-        expressao = busca + QStringLiteral(" AND ") + status;
-    else
-        expressao = busca.isEmpty() ? status : busca;
+    const QString expressao = expressaoFiltro(edtFiltro->text(), status);
 
     q->setFilterCaseInsensitive(true);
     // One pass over the rows: switching off before clearing, or setting before switching on.

@@ -54,6 +54,9 @@ public:
 
     // Rebuilds the invoices filter from the search box and the four status boxes.
     void AtualizarFiltro();
+    // The filter for a search text (client name, e-mail or telephone containing it) and the
+    // status codes ticked; empty when neither narrows the list.
+    static QString expressaoFiltro(const QString &busca, const QList<int> &status);
     // Opens a new invoice viewer on the current invoice.
     void gerarFatura();
 

@@ -1,0 +1,96 @@
+// The invoices window's filter builder (TfrmFaturas::expressaoFiltro): any search text and any
+// choice of status boxes must leave the expression's structure intact.
+//
+// Input: the first byte picks the status boxes (one bit each), the rest is the search text as
+// UTF-16LE.
+
+#include "FiltroEstrutura.h"
+#include "FuzzInput.h"
+
+#include "db/Error.h"
+#include "invoices/unFrmFaturas.h"
+
+#include <QCoreApplication>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QList<db::FieldDef> campos = {{u"nome_cliente"_s, db::FieldKind::Text},
+                                    {u"email"_s, db::FieldKind::Text},
+                                    {u"telefone"_s, db::FieldKind::Text},
+                                    {u"status"_s, db::FieldKind::Integer}};
+
+// The expression with its literals emptied and numbers as N, as the builder must write it.
+QString esqueletoEsperado(bool comBusca, const QList<int> &status) {
+    QString busca;
+    if (comBusca)
+        busca = u"(nome_cliente LIKE '' OR email LIKE '' OR telefone LIKE '')"_s;
+    QStringList termos;
+    for (qsizetype i = 0; i < status.size(); ++i)
+        termos << u"status = N"_s;
+    const QString situacao = termos.isEmpty() ? QString() : u'(' + termos.join(u" OR "_s) + u')';
+    if (!busca.isEmpty() && !situacao.isEmpty())
+        return busca + u" AND "_s + situacao;
+    return busca.isEmpty() ? situacao : busca;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
+    // Never destroyed: the targets run until the process ends, and so must the application.
+    new QCoreApplication(*argc, *argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    if (size == 0)
+        return 0;
+    QList<int> status;
+    for (int codigo = 0; codigo < 4; ++codigo)
+        if (data[0] & (1 << codigo))
+            status << codigo;
+    const QString busca = fuzz::utf16(data + 1, size - 1);
+    const QString limpo = busca.trimmed();
+    const QString expr = TfrmFaturas::expressaoFiltro(busca, status);
+
+    QString esq;
+    QList<fuzz::Literal> literais;
+    fuzz::require(fuzz::esqueleto(expr, esq, literais), "a literal is left open", expr);
+    fuzz::require(esq == esqueletoEsperado(!limpo.isEmpty(), status),
+                  "the expression changed shape", expr);
+    for (const fuzz::Literal &l : literais)
+        fuzz::require(l.text == u'%' + limpo + u'%', "a pattern is not the search text", expr);
+    if (expr.isEmpty())
+        return 0;
+
+    // SQLite reads it as written: a row of each status whose name holds the text matches when
+    // its status is ticked (or none is), a row without the text only when there is no search.
+    // Values typed as the data set holds them: integers as qlonglong.
+    db::FilterEngine::Rows linhas;
+    for (int codigo = 0; codigo < 4; ++codigo) {
+        linhas.push_back({u"x"_s + limpo + u"x"_s, QVariant(), QVariant(), qlonglong(codigo)});
+        linhas.push_back({QString(), QString(), QString(), qlonglong(codigo)});
+    }
+    std::vector<char> mask;
+    try {
+        mask = fuzz::avaliar(expr, campos, linhas, true);
+    } catch (const db::Error &e) {
+        fuzz::fail("SQLite does not read the expression", expr + u"\n"_s + e.message());
+    }
+    // LIKE reads its operands as C strings, up to the first U+0000: a text with NUL is kept whole
+    // as a literal (checked above) but cannot be looked for.
+    const bool comparavel = fuzz::sqliteLeComoEscrito(limpo) && !limpo.contains(QChar(0));
+    for (int codigo = 0; codigo < 4; ++codigo) {
+        const bool situacao = status.isEmpty() || status.contains(codigo);
+        fuzz::require(mask[2 * codigo] == situacao || !comparavel,
+                      "the row holding the text does not match as it should",
+                      expr + u" codigo "_s + QString::number(codigo) + u" mask "_s +
+                          QString::number(int(mask[2 * codigo])));
+        // % and _ typed by the user keep their LIKE meaning, so "%" finds every row.
+        const bool curinga = limpo.contains(u'%') || limpo.contains(u'_');
+        fuzz::require(curinga || mask[2 * codigo + 1] == (situacao && limpo.isEmpty()),
+                      "a row without the text matches", expr);
+    }
+    return 0;
+}
