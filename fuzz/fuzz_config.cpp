@@ -3,6 +3,7 @@
 // A file either loads or is refused with std::runtime_error, the one error its callers catch;
 // a file that loads is written back by Commit and reads back to the same values.
 
+#include "FuzzAplicacao.h"
 #include "FuzzInput.h"
 
 #include "shell/classConfig.h"
@@ -59,11 +60,7 @@ bool carregar(TFormConfig &cfg, const QString &nome) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Never destroyed: the targets run until the process ends, and so must the application.
-    new QApplication(*argc, *argv);
-    pasta = new QTemporaryDir;
-    qputenv("TALVO_DATA_DIR", pasta->path().toUtf8());
+    pasta = fuzz::iniciarAplicacao(argc, argv);
     janela = criarJanela();
     return 0;
 }

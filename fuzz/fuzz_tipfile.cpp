@@ -3,6 +3,7 @@
 // Input: the file. Each of the program's tip identifiers is looked up, then one is silenced or
 // shown again: the store must then answer accordingly and keep every other line as it read it.
 
+#include "FuzzAplicacao.h"
 #include "FuzzInput.h"
 
 #include "shell/classTextoArquivo.h"
@@ -18,7 +19,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QTemporaryDir *pasta = nullptr;
 TfrmMsg *frm = nullptr; // the window whose check box stores the choice
 
 // The lines of the store as the program reads them: any encoding a byte-order mark names, else
@@ -42,11 +42,7 @@ bool ehDoTip(const QString &linha, const QString &id) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Never destroyed: the targets run until the process ends, and so must the application.
-    new QApplication(*argc, *argv);
-    pasta = new QTemporaryDir;
-    qputenv("TALVO_DATA_DIR", pasta->path().toUtf8());
+    fuzz::iniciarAplicacao(argc, argv);
     frm = new TfrmMsg;
     return 0;
 }
