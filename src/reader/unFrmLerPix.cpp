@@ -163,9 +163,15 @@ bool TfrmLerPix::lerImagem(const QImage &imagem, const QString &origem) {
         CursorDeEspera espera;
         codigos = qrdecode::lerCodigosQR(imagem);
     }
+    const qsizetype achados = codigos.size();
+    // A code of blanks alone shows nothing and could not be told from no reading at all.
+    codigos.removeIf([](const QString &c) { return c.trimmed().isEmpty(); });
     if (codigos.isEmpty()) {
-        mostrarErro(u"Nenhum QR Code foi encontrado %1. Confira se o código aparece inteiro e "
-                    u"nítido na imagem."_s.arg(origem));
+        if (achados > 0)
+            mostrarErro(u"O QR Code encontrado %1 não traz texto nenhum."_s.arg(origem));
+        else
+            mostrarErro(u"Nenhum QR Code foi encontrado %1. Confira se o código aparece inteiro "
+                        u"e nítido na imagem."_s.arg(origem));
         return false;
     }
 

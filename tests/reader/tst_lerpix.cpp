@@ -438,6 +438,15 @@ private slots:
         QVERIFY(w->leitura() && w->leitura()->temAvisos());
     }
 
+    void codigoEmBranco() {
+        TfrmLerPix *w = janela();
+        w->lerTexto(codigoValido());
+        QVERIFY(!w->lerImagem(TQRCode::gerarImagem(u"  "_s, 4), u"na imagem colada"_s));
+        QCOMPARE(textos(*FMsgs),
+                 QStringList{u"O QR Code encontrado na imagem colada não traz texto nenhum."_s});
+        QCOMPARE(w->mmoCodigo->toPlainText(), codigoValido());
+    }
+
     void imagemDaAreaDeTransferencia_data() {
         QTest::addColumn<QImage>("imagem");
         const QImage qr = TQRCode::gerarImagem(codigoValido(), 8);
