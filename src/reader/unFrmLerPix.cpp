@@ -112,7 +112,7 @@ TfrmLerPix::TfrmLerPix(QWidget *owner) : QWidget(owner, Qt::Window) {
     mmoCodigo->setAcceptDrops(false);
     mmoCodigo->viewport()->setAcceptDrops(false);
 
-    tblProblemas->horizontalHeader()->resizeSection(0, 70);
+    tblProblemas->horizontalHeader()->resizeSection(0, 80);
     tblProblemas->horizontalHeader()->resizeSection(1, 60);
     tblProblemas->horizontalHeader()->resizeSection(2, 65);
     pnCodigos->setVisible(false);
