@@ -73,11 +73,39 @@ constexpr std::array<std::uint16_t, 256> tabelaCrc() {
 }
 constexpr auto kTabelaCrc = tabelaCrc();
 
+QString hex4(std::uint16_t crc) {
+    static constexpr char16_t digitos[] = u"0123456789ABCDEF";
+    QString r(4, Qt::Uninitialized);
+    for (int i = 3; i >= 0; --i) {
+        r[i] = QChar(digitos[crc & 0xF]);
+        crc >>= 4;
+    }
+    return r;
+}
+
+// CRC-16/CCITT-FALSE over UTF-8 bytes.
 QString crc16(const QByteArray &bytes) {
     std::uint16_t crc = 0xFFFF;
     for (char b : bytes)
         crc = std::uint16_t((crc << 8) ^ kTabelaCrc[((crc >> 8) ^ std::uint8_t(b)) & 0xFF]);
-    return u"%1"_s.arg(crc, 4, 16, QChar(u'0')).toUpper();
+    return hex4(crc);
+}
+
+// The same over the low byte of each UTF-16 code unit, as TPayload::CalcularCRC16 does, without
+// copying the text.
+QString crc16(QStringView texto) {
+    std::uint16_t crc = 0xFFFF;
+    for (QChar c : texto)
+        crc = std::uint16_t((crc << 8) ^ kTabelaCrc[((crc >> 8) ^ c.unicode()) & 0xFF]);
+    return hex4(crc);
+}
+
+int numeroId(const QString &id) {
+    return doisAlgarismos(id);
+}
+
+QString caminhoDe(const QString &caminho, const QString &id) {
+    return caminho.isEmpty() ? id : caminho + u'.' + id;
 }
 
 class Leitor {
@@ -105,15 +133,17 @@ private:
     void verificarAdicionais(const ObjetoBRCode *adicionais);
     void verificarCrc(const ObjetoBRCode &o);
     QString caminhoEm(int posicao) const;
+    const ObjetoBRCode *topo(int id) const { return m_topo[size_t(id)]; }
 
     LeituraBRCode &m_l;
     const QString &m_t;
     QList<int> m_quebrados; // positions of templates whose inside could not be read
+    std::array<const ObjetoBRCode *, 100> m_topo{}; // first top-level object of each id
 };
 
-const ObjetoBRCode *achar(const QList<ObjetoBRCode> &objetos, QStringView id) {
+const ObjetoBRCode *achar(const QList<ObjetoBRCode> &objetos, int id) {
     for (const ObjetoBRCode &o : objetos) {
-        if (o.id == id)
+        if (numeroId(o.id) == id)
             return &o;
     }
     return nullptr;
@@ -138,9 +168,9 @@ bool Leitor::lerObjetos(int inicio, int fim, const QString &caminho, bool topo,
             return false;
         }
         const QString idTexto = id.toString();
-        const QString nome = caminho.isEmpty() ? idTexto : caminho + u'.' + idTexto;
         const QStringView tamanho = QStringView(m_t).mid(pos + 2, 2);
         if (!soAlgarismos(tamanho)) {
+            const QString nome = caminhoDe(caminho, idTexto);
             problema(Gravidade::Erro, nome, pos,
                      u"O tamanho do objeto %1 deve ter dois algarismos, mas é \"%2\"."_s.arg(
                          nome, tamanho));
@@ -155,6 +185,7 @@ bool Leitor::lerObjetos(int inicio, int fim, const QString &caminho, bool topo,
             o.valor = m_t.mid(valorEm, fim - valorEm);
             o.bruto = m_t.mid(pos, fim - pos);
             saida.append(o);
+            const QString nome = caminhoDe(caminho, idTexto);
             problema(Gravidade::Erro, nome, pos,
                      u"O objeto %1 declara %2 caracteres, mas só restam %3."_s.arg(nome)
                          .arg(o.tamanho)
@@ -164,34 +195,37 @@ bool Leitor::lerObjetos(int inicio, int fim, const QString &caminho, bool topo,
         o.valor = m_t.mid(valorEm, o.tamanho);
         o.bruto = m_t.mid(pos, 4 + o.tamanho);
         pos = valorEm + o.tamanho;
-        if (topo && ehModelo(o.id.toInt()) && o.tamanho > 0 &&
-            !lerObjetos(valorEm, pos, nome, false, o.filhos))
-            m_quebrados.append(o.posicao);
+        if (topo && ehModelo(numeroId(o.id)) && o.tamanho > 0) {
+            o.filhos.reserve(4);
+            if (!lerObjetos(valorEm, pos, o.id, false, o.filhos))
+                m_quebrados.append(o.posicao);
+        }
         saida.append(std::move(o));
     }
     return true;
 }
 
 void Leitor::verificarRepetidos(const QList<ObjetoBRCode> &objetos, const QString &caminho) {
-    for (qsizetype i = 1; i < objetos.size(); ++i) {
-        for (qsizetype j = 0; j < i; ++j) {
-            if (objetos[j].id == objetos[i].id) {
-                const QString nome =
-                    caminho.isEmpty() ? objetos[i].id : caminho + u'.' + objetos[i].id;
-                problema(Gravidade::Erro, nome, objetos[i].posicao,
-                         u"O objeto %1 aparece mais de uma vez."_s.arg(nome));
-                break;
-            }
+    std::array<bool, 100> visto{};
+    for (const ObjetoBRCode &o : objetos) {
+        bool &v = visto[size_t(numeroId(o.id))];
+        if (v) {
+            const QString nome = caminhoDe(caminho, o.id);
+            problema(Gravidade::Erro, nome, o.posicao,
+                     u"O objeto %1 aparece mais de uma vez."_s.arg(nome));
         }
+        v = true;
     }
 }
 
 void Leitor::verificarVazios(const QList<ObjetoBRCode> &objetos, const QString &caminho) {
+    // Templates hold one level of objects: a child's path is its parent's id.
     for (const ObjetoBRCode &o : objetos) {
-        const QString nome = caminho.isEmpty() ? o.id : caminho + u'.' + o.id;
-        if (o.tamanho == 0)
+        if (o.tamanho == 0) {
+            const QString nome = caminhoDe(caminho, o.id);
             problema(Gravidade::Erro, nome, o.posicao, u"O objeto %1 está vazio."_s.arg(nome));
-        verificarVazios(o.filhos, nome);
+        }
+        verificarVazios(o.filhos, o.id);
     }
 }
 
@@ -217,24 +251,31 @@ QString Leitor::caminhoEm(int posicao) const {
 void Leitor::verificarCaracteres() {
     bool controle = false;
     bool foraAscii = false;
-    for (int i = 0; i < m_t.size() && !(controle && foraAscii); ++i) {
-        const char16_t c = m_t.at(i).unicode();
-        if ((c < 0x20 || c == 0x7F) && !controle) {
+    const QChar *d = m_t.constData();
+    const int n = int(m_t.size());
+    for (int i = 0; i < n; ++i) {
+        const char16_t c = d[i].unicode();
+        if (c >= 0x20 && c < 0x7F)
+            continue;
+        if (c < 0x20 || c == 0x7F) {
+            if (controle)
+                continue;
             controle = true;
             problema(Gravidade::Erro, caminhoEm(i), i,
-                     u"Caractere de controle (U+%1) no texto; os bancos recusam."_s.arg(
-                         int(c), 4, 16, QChar(u'0')));
-        } else if (c > 0x7F && !foraAscii) {
+                     u"Caractere de controle (U+%1) no texto; os bancos recusam."_s.arg(hex4(c)));
+        } else {
+            if (foraAscii)
+                continue;
             foraAscii = true;
             // A surrogate pair is shown as the character it makes.
-            const int n =
-                (QChar::isHighSurrogate(c) && i + 1 < m_t.size() && m_t.at(i + 1).isLowSurrogate())
-                    ? 2
-                    : 1;
+            const int tamanho =
+                (QChar::isHighSurrogate(c) && i + 1 < n && d[i + 1].isLowSurrogate()) ? 2 : 1;
             problema(Gravidade::Aviso, caminhoEm(i), i,
                      u"O caractere \"%1\" está fora do ASCII; alguns bancos recusam ou calculam "
-                     u"o CRC de outra forma."_s.arg(m_t.mid(i, n)));
+                     u"o CRC de outra forma."_s.arg(m_t.mid(i, tamanho)));
         }
+        if (controle && foraAscii)
+            break;
     }
 }
 
@@ -271,7 +312,7 @@ void Leitor::verificarChave(const ObjetoBRCode &chave, const QString &caminho) {
 }
 
 bool ehGuiPix(const ObjetoBRCode &conta) {
-    const ObjetoBRCode *gui = achar(conta.filhos, u"00");
+    const ObjetoBRCode *gui = achar(conta.filhos, 0);
     return gui != nullptr && gui->valor.compare(u"br.gov.bcb.pix"_s, Qt::CaseInsensitive) == 0;
 }
 
@@ -279,7 +320,7 @@ void Leitor::verificarConta(bool inteiro) {
     const ObjetoBRCode *primeira = nullptr;
     const ObjetoBRCode *pix = nullptr;
     for (const ObjetoBRCode &o : m_l.objetos) {
-        const int id = o.id.toInt();
+        const int id = numeroId(o.id);
         if (id < 26 || id > 51)
             continue;
         if (primeira == nullptr)
@@ -294,10 +335,10 @@ void Leitor::verificarConta(bool inteiro) {
         return;
     }
     const ObjetoBRCode &conta = pix != nullptr ? *pix : *primeira;
-    const ObjetoBRCode *gui = achar(conta.filhos, u"00");
-    const ObjetoBRCode *chave = achar(conta.filhos, u"01");
-    const ObjetoBRCode *info = achar(conta.filhos, u"02");
-    const ObjetoBRCode *url = achar(conta.filhos, u"25");
+    const ObjetoBRCode *gui = achar(conta.filhos, 0);
+    const ObjetoBRCode *chave = achar(conta.filhos, 1);
+    const ObjetoBRCode *info = achar(conta.filhos, 2);
+    const ObjetoBRCode *url = achar(conta.filhos, 25);
     if (gui != nullptr)
         m_l.gui = gui->valor;
     if (chave != nullptr)
@@ -382,7 +423,7 @@ void Leitor::verificarAdicionais(const ObjetoBRCode *adicionais) {
                  u"(62.05), \"***\" quando não há."_s);
         return;
     }
-    const ObjetoBRCode *id = achar(adicionais->filhos, u"05");
+    const ObjetoBRCode *id = achar(adicionais->filhos, 5);
     if (id == nullptr) {
         // An empty or broken 62 has its own report.
         if (adicionais->tamanho > 0 && lidoPorInteiro(*adicionais))
@@ -418,7 +459,7 @@ void Leitor::verificarAdicionais(const ObjetoBRCode *adicionais) {
 void Leitor::verificarCrc(const ObjetoBRCode &o) {
     m_l.crcEncontrado = o.valor;
     // The CRC covers the text up to and including the CRC object's id and length.
-    const QString coberto = m_t.left(o.posicao + 4);
+    const QStringView coberto = QStringView(m_t).left(o.posicao + 4);
     bool ascii = true;
     for (QChar c : coberto) {
         if (c.unicode() > 0x7F) {
@@ -426,8 +467,8 @@ void Leitor::verificarCrc(const ObjetoBRCode &o) {
             break;
         }
     }
-    const QString utf8 = ascii ? TPayload::CalcularCRC16(coberto) : crc16(coberto.toUtf8());
-    const QString umByte = ascii ? utf8 : TPayload::CalcularCRC16(coberto);
+    const QString utf8 = ascii ? crc16(coberto) : crc16(coberto.toUtf8());
+    const QString umByte = ascii ? utf8 : crc16(coberto);
     m_l.crcEsperado = (!ascii && o.valor == umByte) ? umByte : utf8;
     if (o.bruto.size() != 4 + o.tamanho)
         return;
@@ -457,7 +498,13 @@ void Leitor::ler() {
         problema(Gravidade::Erro, QString(), 0, u"O texto está vazio."_s);
         return;
     }
+    m_l.objetos.reserve(16);
     const bool inteiro = lerObjetos(0, int(m_t.size()), QString(), true, m_l.objetos);
+    for (const ObjetoBRCode &o : m_l.objetos) {
+        const ObjetoBRCode *&primeiro = m_topo[size_t(numeroId(o.id))];
+        if (primeiro == nullptr)
+            primeiro = &o;
+    }
 
     verificarRepetidos(m_l.objetos, QString());
     for (const ObjetoBRCode &o : m_l.objetos)
@@ -466,11 +513,11 @@ void Leitor::ler() {
     verificarCaracteres();
 
     const QList<ObjetoBRCode> &objs = m_l.objetos;
-    const ObjetoBRCode *versao = achar(objs, u"00");
+    const ObjetoBRCode *versao = topo(0);
     if (versao != nullptr && versao != &objs.first())
         problema(Gravidade::Erro, u"00"_s, versao->posicao,
                  u"O objeto 00 (versão) deve ser o primeiro do texto."_s);
-    const ObjetoBRCode *crc = achar(objs, u"63");
+    const ObjetoBRCode *crc = topo(63);
     // Text after a complete CRC object means it is not the last one, even if what follows is
     // no object at all.
     if (crc != nullptr && (crc != &objs.last() || (!inteiro && lidoPorInteiro(*crc))))
@@ -479,20 +526,21 @@ void Leitor::ler() {
 
     // Past a break in the structure nothing can be said of what is missing.
     if (inteiro) {
-        static const std::array<std::pair<const char16_t *, const char16_t *>, 7> obrigatorios{{
-            {u"00", u"versão do formato"},
-            {u"52", u"categoria do recebedor"},
-            {u"53", u"moeda"},
-            {u"58", u"país"},
-            {u"59", u"nome do recebedor"},
-            {u"60", u"cidade do recebedor"},
-            {u"63", u"CRC"},
+        static const std::array<std::pair<int, const char16_t *>, 7> obrigatorios{{
+            {0, u"versão do formato"},
+            {52, u"categoria do recebedor"},
+            {53, u"moeda"},
+            {58, u"país"},
+            {59, u"nome do recebedor"},
+            {60, u"cidade do recebedor"},
+            {63, u"CRC"},
         }};
         for (const auto &[id, nome] : obrigatorios) {
-            if (achar(objs, id) == nullptr)
-                problema(Gravidade::Erro, QString::fromUtf16(id), -1,
-                         u"Falta o objeto %1 (%2)."_s.arg(QString::fromUtf16(id),
-                                                          QString::fromUtf16(nome)));
+            if (topo(id) == nullptr) {
+                const QString texto = u"%1"_s.arg(id, 2, 10, QChar(u'0'));
+                problema(Gravidade::Erro, texto, -1,
+                         u"Falta o objeto %1 (%2)."_s.arg(texto, QString::fromUtf16(nome)));
+            }
         }
     }
 
@@ -502,7 +550,7 @@ void Leitor::ler() {
             problema(Gravidade::Erro, u"00"_s, versao->posicao,
                      u"A versão do formato (00) é \"%1\"; deve ser \"01\"."_s.arg(versao->valor));
     }
-    if (const ObjetoBRCode *o = achar(objs, u"01")) {
+    if (const ObjetoBRCode *o = topo(1)) {
         m_l.metodoIniciacao = o->valor;
         if (o->tamanho > 0 && o->valor != u"11"_s && o->valor != u"12"_s)
             problema(Gravidade::Aviso, u"01"_s, o->posicao,
@@ -510,7 +558,7 @@ void Leitor::ler() {
                      u"\"12\" (uso único)."_s.arg(o->valor));
     }
     verificarConta(inteiro);
-    if (const ObjetoBRCode *o = achar(objs, u"52")) {
+    if (const ObjetoBRCode *o = topo(52)) {
         m_l.categoria = o->valor;
         if (o->tamanho > 0 && (o->tamanho != 4 || !soAlgarismos(o->valor)))
             problema(
@@ -518,24 +566,24 @@ void Leitor::ler() {
                 u"A categoria do recebedor (52) deve ter quatro algarismos, mas é \"%1\"."_s.arg(
                     o->valor));
     }
-    if (const ObjetoBRCode *o = achar(objs, u"53")) {
+    if (const ObjetoBRCode *o = topo(53)) {
         m_l.moeda = o->valor;
         if (o->tamanho > 0 && o->valor != u"986"_s)
             problema(Gravidade::Erro, u"53"_s, o->posicao,
                      u"A moeda (53) é \"%1\"; no Pix deve ser \"986\" (real)."_s.arg(o->valor));
     }
-    if (const ObjetoBRCode *o = achar(objs, u"54")) {
+    if (const ObjetoBRCode *o = topo(54)) {
         m_l.valor = o->valor;
         if (o->tamanho > 0)
             verificarValor(*o);
     }
-    if (const ObjetoBRCode *o = achar(objs, u"58")) {
+    if (const ObjetoBRCode *o = topo(58)) {
         m_l.pais = o->valor;
         if (o->tamanho > 0 && o->valor != u"BR"_s)
             problema(Gravidade::Erro, u"58"_s, o->posicao,
                      u"O país (58) é \"%1\"; deve ser \"BR\"."_s.arg(o->valor));
     }
-    if (const ObjetoBRCode *o = achar(objs, u"59")) {
+    if (const ObjetoBRCode *o = topo(59)) {
         m_l.nome = o->valor;
         if (o->valor.size() > kMaxNome)
             problema(Gravidade::Aviso, u"59"_s, o->posicao,
@@ -543,7 +591,7 @@ void Leitor::ler() {
                      u"recusam nomes maiores."_s.arg(o->valor.size())
                          .arg(kMaxNome));
     }
-    if (const ObjetoBRCode *o = achar(objs, u"60")) {
+    if (const ObjetoBRCode *o = topo(60)) {
         m_l.cidade = o->valor;
         if (o->valor.size() > kMaxCidade)
             problema(Gravidade::Aviso, u"60"_s, o->posicao,
@@ -551,7 +599,7 @@ void Leitor::ler() {
                      u"bancos recusam cidades maiores."_s.arg(o->valor.size())
                          .arg(kMaxCidade));
     }
-    const ObjetoBRCode *adicionais = achar(objs, u"62");
+    const ObjetoBRCode *adicionais = topo(62);
     if (inteiro || adicionais != nullptr)
         verificarAdicionais(adicionais);
     if (crc != nullptr)
