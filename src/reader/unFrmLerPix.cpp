@@ -463,10 +463,12 @@ void TfrmLerPix::btnColarImagemClick() {
 }
 
 void TfrmLerPix::btnCopiarCodigoClick() {
-    if (!FLeitura)
-        return;
-    QGuiApplication::clipboard()->setText(FLeitura->texto);
-    servicos::logAdd(lcSucesso, u"Código Pix copiado"_s);
+    comRelatorioDeErro([this] {
+        if (!FLeitura)
+            return;
+        QGuiApplication::clipboard()->setText(FLeitura->texto);
+        servicos::logAdd(lcSucesso, u"Código Pix copiado"_s);
+    });
 }
 
 void TfrmLerPix::btnGerarQRClick() {

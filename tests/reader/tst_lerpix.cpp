@@ -636,6 +636,20 @@ private slots:
         QCOMPARE(textos(*FMsgs), QStringList{u"Esta chave Pix já está cadastrada"_s});
         QCOMPARE(pedido.size(), 1);
         QVERIFY(w->btnSalvarChave->isHidden());
+
+        // Stored in another window (the keys window it opened): coming back, the button is gone.
+        const QString outro =
+            TPayload().GerarPayload(u"12345678909"_s, u"Ana"_s, u"Natal"_s, u"0"_s, u"X1"_s);
+        w->lerTexto(outro);
+        QVERIFY(w->btnSalvarChave->isVisibleTo(w));
+        QWidget outra;
+        outra.show();
+        outra.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&outra));
+        guardarChave(u"12345678909"_s);
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QTRY_VERIFY(w->btnSalvarChave->isHidden());
     }
 
     void escFecha() {
