@@ -20,6 +20,7 @@
 #include "pix/classPayload.h"
 #include "platform/HotKey.h"
 #include "qrimage/unFrmGerarQR.h"
+#include "reader/unFrmLerPix.h"
 #include "shell/GuardaHandler.h"
 #include "shell/Servicos.h"
 #include "shell/classIcones.h"
@@ -67,6 +68,7 @@ TfrmPrincipal::TfrmPrincipal(QWidget *parent) : QMainWindow(parent) {
     btnIniciar->setIcon(Icones::gerarQR());
     btnChaves->setIcon(Icones::chaves());
     btnFaturas->setIcon(Icones::faturas());
+    btnLerPix->setIcon(Icones::lerPix());
     btnTutoriais->setIcon(Icones::tutorial());
     SpeedButton3->setIcon(Icones::recarregar());
     btnZerarLog->setIcon(Icones::apagarLog());
@@ -93,6 +95,8 @@ TfrmPrincipal::TfrmPrincipal(QWidget *parent) : QMainWindow(parent) {
     connect(btnIniciar, &QToolButton::clicked, this, &TfrmPrincipal::btnIniciarClick);
     connect(btnChaves, &QToolButton::clicked, this, &TfrmPrincipal::btnChavesClick);
     connect(btnFaturas, &QToolButton::clicked, this, &TfrmPrincipal::btnFaturasClick);
+    connect(btnLerPix, &QToolButton::clicked, this, &TfrmPrincipal::btnLerPixClick);
+    connect(LerPix1, &QAction::triggered, this, &TfrmPrincipal::btnLerPixClick);
     connect(btnTutoriais, &QToolButton::clicked, this, &TfrmPrincipal::btnTutoriaisClick);
     connect(SpeedButton3, &QToolButton::clicked, this, &TfrmPrincipal::SpeedButton3Click);
     connect(btnZerarLog, &QToolButton::clicked, this, &TfrmPrincipal::btnZerarLogClick);
@@ -212,6 +216,20 @@ TfrmGerarQR *TfrmPrincipal::novaJanelaQR(QWidget *dono) {
     return janela;
 }
 
+TfrmLerPix *TfrmPrincipal::novaJanelaLerPix(QWidget *dono) {
+    auto *janela = new TfrmLerPix(dono); // shows itself
+    frmLerPix = janela;
+    connect(janela, &TfrmLerPix::salvarChavePedida, this, &TfrmPrincipal::abrirCadastroChave);
+    // Its own "Salvar chave": a keys window owned by it, inserting the key read.
+    connect(janela, &TfrmLerPix::salvarChaveLidaPedida, this,
+            [this](TfrmLerPix *origem, const QString &chave, const QString &tipo,
+                   const QString &nome, const QString &cidade) {
+                comRelatorioDeErro(
+                    [&] { novaJanelaChaves(origem)->inserirChave(chave, tipo, nome, cidade); });
+            });
+    return janela;
+}
+
 void TfrmPrincipal::abrirCadastroChave(TfrmGerarQR *origem, const QString &chave,
                                        const QString &tipo, const QString &nome,
                                        const QString &cidade) {
@@ -263,6 +281,13 @@ void TfrmPrincipal::btnFaturasClick() {
             FUltimaFaturas->close();
         FUltimaFaturas = novaJanelaFaturas(this, false);
         gLog->LogAdd(lcTeal, QStringLiteral("Abriu \"Faturas\""), true);
+    });
+}
+
+void TfrmPrincipal::btnLerPixClick() {
+    comRelatorioDeErro([this] {
+        novaJanelaLerPix(this); // earlier reader windows stay open, to compare codes
+        gLog->LogAdd(lcTeal, QStringLiteral("Abriu \"Ler código Pix\""), true);
     });
 }
 

@@ -14,6 +14,7 @@ class TIdiomaCaptions;
 class TfrmChaves;
 class TfrmFaturas;
 class TfrmGerarQR;
+class TfrmLerPix;
 namespace platform {
 class HotKey;
 }
@@ -50,6 +51,7 @@ public:
     TfrmGerarQR *novaJanelaQR(QWidget *dono);
     // An invoices window on the current key (a new invoice started with `inserir`).
     TfrmFaturas *novaJanelaFaturas(QWidget *dono, bool inserir);
+    TfrmLerPix *novaJanelaLerPix(QWidget *dono);
 
 public slots:
     void FormCreate();
@@ -58,6 +60,7 @@ public slots:
     void btnIniciarClick();
     void btnChavesClick();
     void btnFaturasClick();
+    void btnLerPixClick();
     void tratarTeclaAtalho(int id);
     void btnTutoriaisClick();
     void lbAtualizacaoClick();

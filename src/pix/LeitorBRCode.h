@@ -6,6 +6,28 @@
 // Reads and checks any Pix BR Code text ("copia e cola"), static or dynamic, whoever made it.
 // Never throws and never refuses to read: whatever can be read is read, and every fault is
 // reported as a problem with the object and the position where it lies.
+//
+// What is an error (banks reject the code) and what a warning (some banks reject it, or a
+// reader may show it wrongly):
+//   Erro  - a length that is not two digits or runs past the text (or past its template), an
+//           id that is not two digits, characters left over that form no object, an empty
+//           object, an object repeated; 00 missing or not first, 63 missing or not last;
+//           version other than "01"; no merchant account (26-51), or none with the Pix GUI
+//           "br.gov.bcb.pix" (any letter case); a Pix account with neither key (01) nor URL
+//           (25), or with both; a key of no known type or not in the form the banks look
+//           up (other than in letter case); category (52) not four digits;
+//           currency (53) other than "986"; amount (54) that is not a number, is negative, is
+//           zero or longer than 13; country (58) other than "BR"; 59, 60 missing; an
+//           identifier (62.05) longer than 25 or with characters other than letters and
+//           digits; a control character; a CRC that does not match.
+//   Aviso - initiation method (01) other than "11" or "12"; an amount with other than two
+//           decimals ("10.5"); a name over 25 or a city over 15 characters; no 62 or no 62.05
+//           (readers assume "***"); a dynamic code whose identifier is not "***"; a key that
+//           differs from its bank form only in letter case; characters outside ASCII (readers
+//           disagree on their CRC: the CRC is accepted when it matches either UTF-8 bytes or
+//           one byte per character, as TPayload writes it); a CRC in lower-case hex.
+// The identifier "***" is the conventional "no identifier" and is accepted as such;
+// `identificador` keeps it as written.
 namespace pix {
 
 // One data object: two-digit id, two-digit length, value. Positions count UTF-16 code units
@@ -13,9 +35,9 @@ namespace pix {
 struct ObjetoBRCode {
     QString id;
     int posicao = 0;
-    int tamanho = 0;      // the length the object declares
+    int tamanho = 0; // the length the object declares
     QString valor;
-    QString bruto;        // id + length + value exactly as they stand in the text
+    QString bruto;              // id + length + value exactly as they stand in the text
     QList<ObjetoBRCode> filhos; // the objects inside a template (26-51, 62, 80-99)
 };
 
@@ -32,26 +54,28 @@ struct ProblemaBRCode {
 };
 
 struct LeituraBRCode {
-    QString texto;                // the text as read (surrounding blanks removed)
-    QList<ObjetoBRCode> objetos;  // top-level objects in text order
+    QString texto;               // the text as read (surrounding blanks removed)
+    QList<ObjetoBRCode> objetos; // top-level objects in text order
 
     // Fields in plain form; empty when absent.
-    QString versao;         // 00
-    QString gui;            // 26-51 / 00, as written
-    QString chave;          // 26-51 / 01
-    QString tipoChave;      // TPayload::DetectarTipoPix of the key, or "ALEATORIA"; empty if unknown
-    QString infoAdicional;  // 26-51 / 02
-    QString url;            // 26-51 / 25 (dynamic codes)
-    QString categoria;      // 52
-    QString moeda;          // 53
-    QString valor;          // 54, as written ("1234.50")
-    QString pais;           // 58
-    QString nome;           // 59
-    QString cidade;         // 60
-    QString identificador;  // 62 / 05
-    QString crcEncontrado;  // 63
-    QString crcEsperado;    // computed over the text up to and including "6304"
-    bool dinamico = false;  // has a URL (26-51 / 25) instead of a key
+    QString versao;          // 00
+    QString metodoIniciacao; // 01: "11" reusable, "12" single use; usually absent
+    QString gui;             // 26-51 / 00, as written
+    QString chave;           // 26-51 / 01
+    QString tipoChave;     // TPayload::DetectarTipoPix of the key, or "ALEATORIA"; empty if unknown
+    QString infoAdicional; // 26-51 / 02
+    QString url;           // 26-51 / 25 (dynamic codes)
+    QString categoria;     // 52
+    QString moeda;         // 53
+    QString valor;         // 54, as written ("1234.50")
+    QString pais;          // 58
+    QString nome;          // 59
+    QString cidade;        // 60
+    QString identificador; // 62 / 05
+    QString crcEncontrado; // 63
+    QString crcEsperado;   // computed over the text up to and including "6304" (UTF-8 bytes;
+                           // the one-byte-per-character form when that is the one found)
+    bool dinamico = false; // has a URL (26-51 / 25) instead of a key
 
     QList<ProblemaBRCode> problemas;
 

@@ -119,6 +119,17 @@ QIcon faturas() {
     });
 }
 
+QIcon lerPix() {
+    return desenhar(24, [](QPainter &p) {
+        marcaQR(p, QRectF(1, 1, 15, 15), kGrafite);
+        p.setBrush(QColor(255, 255, 255, 170));
+        p.setPen(QPen(kVerde, 2.2));
+        p.drawEllipse(QPointF(13, 13), 6, 6);
+        p.setPen(QPen(kVerde, 3, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(17.5, 17.5), QPointF(22, 22));
+    });
+}
+
 QIcon tutorial() {
     return desenhar(24, [](QPainter &p) {
         p.setPen(Qt::NoPen);

@@ -13,6 +13,7 @@ QPixmap logo(); // 500 x 195, for the splash window
 QIcon gerarQR();
 QIcon chaves();
 QIcon faturas();
+QIcon lerPix(); // a QR mark under a magnifying glass
 QIcon tutorial();
 QIcon recarregar();
 QIcon apagarLog();
