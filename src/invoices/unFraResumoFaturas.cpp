@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLegend>
 #include <QLocale>
+#include <QScreen>
 #include <QToolButton>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -33,6 +34,7 @@ const QColor kVermelho(220, 0, 0);
 const QColor kVerde(0, 128, 0);
 
 const QString kSemValor = u"—"_s;
+constexpr int kAlturaGrafico = 220;
 const QString kDicaBanda = u"Todas as faturas, qualquer que seja o filtro da lista"_s;
 
 QLabel *rotulo(const QString &texto, QWidget *pai) {
@@ -61,6 +63,8 @@ QLabel *valor(const QString &nome, const QColor &cor, QWidget *pai) {
 TfraResumoFaturas::TfraResumoFaturas(QWidget *parent) : QFrame(parent) {
     setObjectName(u"pnResumo"_s);
     setFrameShape(QFrame::NoFrame);
+    // Never taller than its contents: the list gets whatever height there is to spare.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     setStyleSheet(u"#pnResumo { border-top: 1px solid rgb(220, 220, 220); }"_s);
     setToolTip(kDicaBanda);
 
@@ -142,8 +146,7 @@ TfraResumoFaturas::TfraResumoFaturas(QWidget *parent) : QFrame(parent) {
     chtMeses->setObjectName(u"chtMeses"_s);
     chtMeses->setRenderHint(QPainter::Antialiasing);
     chtMeses->setAccessibleName(u"Recebido e a receber por mês, últimos 12 meses"_s);
-    chtMeses->setMinimumHeight(210);
-    chtMeses->setMaximumHeight(240);
+    chtMeses->setFixedHeight(kAlturaGrafico);
     chtMeses->setFocusPolicy(Qt::NoFocus);
     chtMeses->setVisible(false);
     coluna->addWidget(chtMeses);
@@ -223,7 +226,30 @@ void TfraResumoFaturas::mostrarErro(const QString &motivo) {
 
 void TfraResumoFaturas::btnGraficoClick(bool mostrar) {
     btnGrafico->setArrowType(mostrar ? Qt::DownArrow : Qt::RightArrow);
-    chtMeses->setVisible(mostrar);
+    // The chart adds to the window's height, as far as the screen allows, rather than taking
+    // it from the list; hidden again, it gives back what it added.
+    QWidget *janela = window();
+    const bool crescer =
+        janela != this && !(janela->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen));
+    if (mostrar) {
+        chtMeses->setVisible(true);
+        FAcrescimo = 0;
+        if (crescer) {
+            const QScreen *tela = janela->screen();
+            const int limite = tela ? tela->availableGeometry().height() -
+                                          (janela->frameGeometry().height() - janela->height())
+                                    : janela->height() + kAlturaGrafico;
+            FAcrescimo = std::max(0, std::min(kAlturaGrafico, limite - janela->height()));
+            if (FAcrescimo > 0)
+                janela->resize(janela->width(), janela->height() + FAcrescimo);
+        }
+    } else {
+        chtMeses->setVisible(false);
+        if (crescer && FAcrescimo > 0)
+            janela->resize(janela->width(),
+                           std::max(janela->minimumHeight(), janela->height() - FAcrescimo));
+        FAcrescimo = 0;
+    }
 }
 
 void TfraResumoFaturas::barraSobMouse(bool sobre, int indice, QBarSet *conjunto) {

@@ -54,6 +54,7 @@ private:
     TResumo FResumo;
     bool FValido = false;
     QTimer FAgendado;
+    int FAcrescimo = 0; // what showing the chart added to the window's height
     QChart *FGrafico = nullptr;
     QBarSet *FRecebido = nullptr;
     QBarSet *FAReceberMes = nullptr;

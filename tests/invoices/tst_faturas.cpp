@@ -819,8 +819,10 @@ private slots:
             depoisDaGrade = depoisDaGrade->nextInFocusChain();
         QCOMPARE(depoisDaGrade, r->btnGrafico);
         r->btnGrafico->setFocus();
+        const int altura = w->height();
         QTest::keyClick(r->btnGrafico, Qt::Key_Space);
         QVERIFY(r->chtMeses->isVisible());
+        QVERIFY(w->height() > altura);
         auto *meses = qobject_cast<QBarCategoryAxis *>(
             r->chtMeses->chart()->axes(Qt::Horizontal).constFirst());
         QVERIFY(meses);
@@ -828,6 +830,8 @@ private slots:
         QCOMPARE(meses->categories().constLast(), TResumoFaturas::RotuloMes(hoje));
         QTest::keyClick(r->btnGrafico, Qt::Key_Space);
         QVERIFY(!r->chtMeses->isVisible());
+        // The window gives back the height the chart added to it.
+        QCOMPARE(w->height(), altura);
     }
 
     void gerarQRDaFatura() {
