@@ -13,9 +13,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// An invoice's amount in whole cents. The index on (status, data_vencimento, valor) that the
-// data module keeps answers every query below without reading the table's rows.
-const QString kCentavos = u"CAST(round(valor * 100) AS INTEGER)"_s;
+// The sum of the amounts in whole cents. Each amount is rounded to the cent before it is
+// added, so the partial sums are whole numbers, which doubles add exactly; the index on
+// (status, data_vencimento, valor) that the data module keeps answers every query below
+// without reading the table's rows.
+const QString kSomaCentavos = u"coalesce(CAST(sum(round(valor * 100)) AS INTEGER), 0)"_s;
+const QString kSomaCentavosSe =
+    u"coalesce(CAST(sum(CASE WHEN %1 THEN round(valor * 100) END) AS INTEGER), 0)"_s;
 
 // Due dates are stored as "yyyy-MM-dd HH:mm:ss" text, which sorts by time: a day compared as
 // "yyyy-MM-dd" text bounds them whatever time of day they hold.
@@ -41,42 +45,40 @@ TResumo TResumoFaturas::Calcular(db::Connection *Conexao, const QDate &hoje) {
     r.hoje = hoje;
     const QDate mesAtual(hoje.year(), hoje.month(), 1);
     const QDate primeiroMes = mesAtual.addMonths(-11);
-    const QDate depoisDoFim = mesAtual.addMonths(1);
-    for (QDate m = primeiroMes; m < depoisDoFim; m = m.addMonths(1))
-        r.meses.append(TResumoMes{m, 0, 0});
+    for (int i = 0; i < 12; ++i)
+        r.meses.append(TResumoMes{primeiroMes.addMonths(i), 0, 0});
 
     // Everything still to be received, and the part of it that is late: marked overdue by the
     // user, or pending past its due date (as the list draws it in red).
     db::DataSet abertas(Conexao);
-    abertas.setSql(u"SELECT coalesce(sum(%1), 0) AS a_receber, "
-                   "coalesce(sum(CASE WHEN status = 2 OR data_vencimento < :hoje THEN %1 END), 0) "
-                   "AS vencido FROM tbfaturas WHERE status IN (0, 2)"_s.arg(kCentavos));
+    abertas.setSql(
+        u"SELECT %1 AS a_receber, %2 AS vencido FROM tbfaturas WHERE status IN (0, 2)"_s.arg(
+            kSomaCentavos, kSomaCentavosSe.arg(u"status = 2 OR data_vencimento < :hoje"_s)));
     abertas.setParam(u"hoje"_s, diaArmazenado(hoje));
     abertas.open();
     r.aReceber = abertas.asInteger(u"a_receber"_s);
     r.vencido = abertas.asInteger(u"vencido"_s);
 
-    // Received and still due, by month of the due date, over the chart's twelve months.
+    // Received and still due, by month of the due date, over the chart's twelve months. One
+    // range of the index per month and kind: grouping the rows by month instead would sort
+    // them all first, several times slower.
     db::DataSet meses(Conexao);
-    meses.setSql(u"SELECT substr(data_vencimento, 1, 7) AS mes, status = 1 AS pago, "
-                 "sum(%1) AS total FROM tbfaturas "
-                 "WHERE status IN (0, 1, 2) AND data_vencimento >= :inicio "
-                 "AND data_vencimento < :fim GROUP BY mes, pago"_s.arg(kCentavos));
+    meses.setSql(u"WITH RECURSIVE meses(i, inicio) AS (SELECT 0, :inicio UNION ALL "
+                 "SELECT i + 1, date(inicio, '+1 month') FROM meses WHERE i < 11) "
+                 "SELECT i, "
+                 "(SELECT %1 FROM tbfaturas WHERE status = 1 AND data_vencimento >= inicio "
+                 "AND data_vencimento < date(inicio, '+1 month')) AS recebido, "
+                 "(SELECT %1 FROM tbfaturas WHERE status IN (0, 2) AND data_vencimento >= inicio "
+                 "AND data_vencimento < date(inicio, '+1 month')) AS a_receber "
+                 "FROM meses"_s.arg(kSomaCentavos));
     meses.setParam(u"inicio"_s, diaArmazenado(primeiroMes));
-    meses.setParam(u"fim"_s, diaArmazenado(depoisDoFim));
     meses.open();
     for (meses.first(); !meses.eof(); meses.next()) {
-        const QDate mes = QDate::fromString(meses.asString(u"mes"_s) + u"-01"_s, u"yyyy-MM-dd"_s);
-        if (!mes.isValid())
-            continue;
-        const int i = (mes.year() - primeiroMes.year()) * 12 + mes.month() - primeiroMes.month();
+        const qlonglong i = meses.asInteger(u"i"_s);
         if (i < 0 || i >= r.meses.size())
             continue;
-        const qint64 total = meses.asInteger(u"total"_s);
-        if (meses.asInteger(u"pago"_s) != 0)
-            r.meses[i].recebido += total;
-        else
-            r.meses[i].aReceber += total;
+        r.meses[int(i)].recebido = meses.asInteger(u"recebido"_s);
+        r.meses[int(i)].aReceber = meses.asInteger(u"a_receber"_s);
     }
     r.recebidoMes = r.meses.constLast().recebido;
     return r;

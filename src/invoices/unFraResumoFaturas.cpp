@@ -21,6 +21,7 @@
 #include <exception>
 #include <stdexcept>
 
+#include "db/Connection.h"
 #include "db/DataSet.h"
 #include "shell/unDtmPrincipal.h"
 
@@ -157,19 +158,49 @@ TfraResumoFaturas::TfraResumoFaturas(QWidget *parent) : QFrame(parent) {
     connect(FAReceberMes, &QBarSet::hovered, this,
             [this](bool sobre, int i) { barraSobMouse(sobre, i, FAReceberMes); });
 
-    // Several changes in a row (a save posts, reads again and moves) make one computation.
+    // Several changes in a row (a save posts, reads again and moves) make one computation;
+    // a new filter or sort of the list, which changes no row, makes none.
     FAgendado.setSingleShot(true);
     FAgendado.setInterval(0);
-    connect(&FAgendado, &QTimer::timeout, this, &TfraResumoFaturas::Atualizar);
+    connect(&FAgendado, &QTimer::timeout, this, &TfraResumoFaturas::AtualizarSeMudou);
     if (dtmPrincipal && dtmPrincipal->qryFaturas)
         connect(dtmPrincipal->qryFaturas, &db::DataSet::dataChanged, this,
                 &TfraResumoFaturas::agendar);
+    // Another database opened on the same connection starts its counts afresh.
+    if (dtmPrincipal && dtmPrincipal->fdConnection)
+        connect(dtmPrincipal->fdConnection, &db::Connection::aboutToClose, this,
+                [this] { FMarca = Marca(); });
 }
 
 TfraResumoFaturas::~TfraResumoFaturas() = default;
 
 void TfraResumoFaturas::agendar() {
     FAgendado.start();
+}
+
+QDate TfraResumoFaturas::hoje() const {
+    return FHoje.isValid() ? FHoje : QDate::currentDate();
+}
+
+TfraResumoFaturas::Marca TfraResumoFaturas::marcaAtual() const {
+    Marca m;
+    db::Connection *c = dtmPrincipal ? dtmPrincipal->fdConnection : nullptr;
+    if (!c || !c->isOpen())
+        return m;
+    try {
+        m.alteracoes = c->scalar(u"SELECT total_changes()"_s).toLongLong();
+        m.versao = c->scalar(u"PRAGMA data_version"_s).toLongLong();
+        m.dia = hoje();
+    } catch (const std::exception &) {
+        return Marca();
+    }
+    return m;
+}
+
+void TfraResumoFaturas::AtualizarSeMudou() {
+    const Marca m = marcaAtual();
+    if (m.alteracoes < 0 || !(m == FMarca))
+        Atualizar();
 }
 
 void TfraResumoFaturas::Atualizar() {
@@ -179,12 +210,13 @@ void TfraResumoFaturas::Atualizar() {
     try {
         if (!dtmPrincipal || !dtmPrincipal->fdConnection || !dtmPrincipal->fdConnection->isOpen())
             throw std::runtime_error("O banco de dados não está aberto.");
-        FResumo = TResumoFaturas::Calcular(dtmPrincipal->fdConnection,
-                                           FHoje.isValid() ? FHoje : QDate::currentDate());
+        FMarca = marcaAtual();
+        FResumo = TResumoFaturas::Calcular(dtmPrincipal->fdConnection, hoje());
         FValido = true;
         mostrar();
     } catch (const std::exception &e) {
         FValido = false;
+        FMarca = Marca();
         mostrarErro(QString::fromUtf8(e.what()));
     }
 }

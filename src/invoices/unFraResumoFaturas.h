@@ -30,6 +30,8 @@ public:
     void setHoje(const QDate &hoje) { FHoje = hoje; }
     // Computes the figures now.
     void Atualizar();
+    // Computes them again only if the database changed (or the day did) since the last time.
+    void AtualizarSeMudou();
     // The figures shown; `valido` is false when the last computation failed.
     const TResumo &resumo() const { return FResumo; }
     bool valido() const { return FValido; }
@@ -50,7 +52,19 @@ private:
     void mostrarErro(const QString &motivo);
     void barraSobMouse(bool sobre, int indice, QBarSet *conjunto);
 
+    // What says whether the figures may have changed: the rows this process changed so far,
+    // the database's version as other programs change it, and the day.
+    struct Marca {
+        qlonglong alteracoes = -1;
+        qlonglong versao = -1;
+        QDate dia;
+        bool operator==(const Marca &) const = default;
+    };
+    Marca marcaAtual() const;
+    QDate hoje() const;
+
     QDate FHoje;
+    Marca FMarca;
     TResumo FResumo;
     bool FValido = false;
     QTimer FAgendado;

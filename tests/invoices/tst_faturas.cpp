@@ -775,6 +775,9 @@ private slots:
     // The receivables band under the list: the whole table's figures, whatever the filter,
     // computed anew after a status from the menu and a deletion.
     void resumoAcompanhaAsFaturas() {
+        // The start-up timer would open the database again meanwhile, which by itself makes
+        // the band compute its figures anew.
+        dtmPrincipal->tmInicio->stop();
         const QDate hoje = QDate::currentDate();
         semear({{u"Ana"_s, 100, 0, hoje},
                 {u"Bia"_s, 25.5, 0, hoje.addDays(-1)},
@@ -810,6 +813,18 @@ private slots:
         QTRY_COMPARE(r->lbAReceber->text(), u"R$ 0,00"_s);
         QCOMPARE(r->lbVencido->text(), u"R$ 0,00"_s);
         QCOMPARE(r->lbRecebidoMes->text(), u"R$ 100,00"_s);
+
+        // Written by another program, then read again with "Atualizar dados".
+        {
+            db::Connection outra;
+            outra.setDatabase(conexao()->database());
+            outra.open(db::Connection::OpenMode::ReadWrite);
+            outra.scalar(u"INSERT INTO tbfaturas (id_chave, nome_cliente, data_vencimento, "
+                         "status, valor) VALUES (1, 'Davi', ?1, 0, 7)"_s,
+                         {armazenado(hoje)});
+        }
+        w->btnAtualizar->click();
+        QTRY_COMPARE(r->lbAReceber->text(), u"R$ 7,00"_s);
 
         // The chart opens from the keyboard; its last month is this one.
         QVERIFY(!r->chtMeses->isVisible());
