@@ -103,7 +103,8 @@ TfraResumoFaturas::TfraResumoFaturas(QWidget *parent) : QFrame(parent) {
     btnGrafico = new QToolButton(this);
     btnGrafico->setObjectName(u"btnGrafico"_s);
     btnGrafico->setText(u"Gráfico por mês"_s);
-    btnGrafico->setToolTip(u"Mostra ou esconde o recebido e o a receber dos últimos 12 meses"_s);
+    btnGrafico->setToolTip(
+        u"Mostra ou esconde o gráfico mensal dos últimos 12 meses: recebido e a receber"_s);
     btnGrafico->setCheckable(true);
     btnGrafico->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     btnGrafico->setArrowType(Qt::RightArrow);
