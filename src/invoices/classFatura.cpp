@@ -8,15 +8,21 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QLocale>
+#include <QPageLayout>
+#include <QPageSize>
 #include <QPainter>
+#include <QPainterPath>
+#include <QPdfWriter>
 #include <QSaveFile>
 
 #include <algorithm>
+#include <string_view>
 
 #include "db/DataSet.h"
 #include "pix/VerificarPayload.h"
 #include "pix/classCamposPix.h"
 #include "pix/classPayload.h"
+#include "qrencoder/QRCodeEncoder.h"
 #include "qrimage/classQRCode.h"
 #include "shell/unDtmPrincipal.h"
 
@@ -250,7 +256,7 @@ QString TFatura::GerarTextoFaturaWhatsapp(int id_fatura, int LarguraTotal) {
     return resultado;
 }
 
-QString TFatura::nomeArquivo(const QString &identificador, int id_fatura) {
+QString TFatura::nomeArquivo(const QString &identificador, int id_fatura, const QString &extensao) {
     // The identifier is typed by the user: only what the payload would carry of it (ASCII
     // letters and digits, at most 25) reaches the file system, so no name can leave the
     // folder or be refused by it.
@@ -262,7 +268,7 @@ QString TFatura::nomeArquivo(const QString &identificador, int id_fatura) {
     nome.truncate(25);
     if (nome.isEmpty())
         nome = u"fatura"_s;
-    return nome + u'_' + QString::number(id_fatura) + u".png"_s;
+    return nome + u'_' + QString::number(id_fatura) + u'.' + extensao;
 }
 
 QString TFatura::PastaFaturas() {
@@ -286,7 +292,8 @@ QString TFatura::SalvarFaturaComoImagem(int id_fatura, int LarguraTotal, bool co
     const QString identificador = qry.asString(u"identificador"_s);
     qry.close();
 
-    const QString caminho = QDir(PastaFaturas()).filePath(nomeArquivo(identificador, id_fatura));
+    const QString caminho =
+        QDir(PastaFaturas()).filePath(nomeArquivo(identificador, id_fatura, u"png"_s));
 
     const QString texto = GerarTextoFatura(id_fatura, LarguraTotal, true);
     RenderizarFatura(texto, caminho, copiar, id_fatura);
@@ -362,6 +369,129 @@ QImage TFatura::RenderizarFatura(const QString &texto, const QString &caminho, b
                               .arg(nativo, arquivo.errorString())
                               .toStdString());
     return imagem;
+}
+
+namespace {
+
+// The PDF's measures: the text as wide as the picture's, in an 11-point typewriter face, and
+// the QR code 55 mm wide whatever its version, which any phone reads from paper or screen.
+constexpr int kLarguraPdf = 50;
+constexpr double kPontosTextoPdf = 11;
+constexpr double kMargemPdfMm = 20;
+constexpr double kLadoQRPdfMm = 55;
+constexpr double kDistanciaQRPdfMm = 10;
+constexpr int kResolucaoPdf = 1200;
+
+// The symbol's dark modules as one path: a rectangle for each horizontal run of dark modules
+// in a row. Runs of neighbouring rows share their edges exactly, so no hairline shows between
+// them at any zoom.
+QPainterPath caminhoQR(const TQRCodeSymbol &simbolo, const QPointF &origem, double modulo) {
+    QPainterPath caminho;
+    caminho.setFillRule(Qt::WindingFill);
+    for (int linha = 0; linha < simbolo.Rows(); ++linha) {
+        int coluna = 0;
+        while (coluna < simbolo.Columns()) {
+            if (!simbolo.IsBlack(linha, coluna)) {
+                ++coluna;
+                continue;
+            }
+            const int inicio = coluna;
+            while (coluna < simbolo.Columns() && simbolo.IsBlack(linha, coluna))
+                ++coluna;
+            caminho.addRect(QRectF(origem.x() + inicio * modulo, origem.y() + linha * modulo,
+                                   (coluna - inicio) * modulo, modulo));
+        }
+    }
+    return caminho;
+}
+
+// Paints the text, one page after another as it needs, and the QR code under it (on a page
+// of its own when the rest of the last one is too short). False when the writer fails.
+bool desenharPdf(QPdfWriter &pdf, const QStringList &linhas, const QString &payload) {
+    QPainter p;
+    if (!p.begin(&pdf))
+        return false;
+    const double porMm = pdf.resolution() / 25.4;
+    const QSizeF area = pdf.pageLayout().paintRectPixels(pdf.resolution()).size();
+
+    QFont fonte(u"Courier New"_s);
+    fonte.setStyleHint(QFont::TypeWriter);
+    fonte.setPointSizeF(kPontosTextoPdf);
+    p.setFont(fonte);
+    p.setPen(Qt::black);
+    const QFontMetricsF metricas(fonte, &pdf);
+    const double altura = metricas.lineSpacing();
+    // The text stands as one block in the middle of the page, above the QR code.
+    double larguraTexto = 0;
+    for (const QString &linha : linhas)
+        larguraTexto = std::max(larguraTexto, metricas.horizontalAdvance(linha));
+    const double x = std::max(0.0, (area.width() - larguraTexto) / 2);
+
+    double y = 0;
+    for (const QString &linha : linhas) {
+        if (y > 0 && y + altura > area.height()) {
+            if (!pdf.newPage())
+                return false;
+            y = 0;
+        }
+        p.drawText(QPointF(x, y + metricas.ascent()), linha);
+        y += altura;
+    }
+
+    TQRCodeSymbol simbolo;
+    // Set before the text, as the picture does, so that the text is encoded once.
+    simbolo.SetEncoding(qrISO88591);
+    simbolo.SetQuietZone(0);
+    simbolo.SetData(
+        std::u16string_view(reinterpret_cast<const char16_t *>(payload.utf16()), payload.size()));
+    if (simbolo.Rows() > 0) {
+        const double lado = kLadoQRPdfMm * porMm;
+        const double distancia = kDistanciaQRPdfMm * porMm;
+        if (y + distancia + lado > area.height()) {
+            if (!pdf.newPage())
+                return false;
+            y = 0;
+        } else {
+            y += distancia;
+        }
+        const QPointF origem((area.width() - lado) / 2, y);
+        p.fillPath(caminhoQR(simbolo, origem, lado / simbolo.Rows()), Qt::black);
+    }
+    return p.end();
+}
+
+} // namespace
+
+QString TFatura::SalvarFaturaComoPdf(int id_fatura) {
+    const std::unique_ptr<db::DataSet> qry = lerFatura(id_fatura);
+    if (!qry)
+        throw FaturaError(kNaoEncontrada.toStdString());
+    const QString identificador = qry->asString(u"identificador"_s);
+    // Everything is built before the file is touched: a payload banks refuse ends here.
+    const QString payload = gerarPayloadFatura(lerPagamento<DadosPagamento>(*qry, u"nome_chave"_s));
+    const QStringList linhas = dividirLinhas(GerarTextoFatura(id_fatura, kLarguraPdf, true));
+
+    const QString caminho =
+        QDir(PastaFaturas()).filePath(nomeArquivo(identificador, id_fatura, u"pdf"_s));
+    const QString nativo = QDir::toNativeSeparators(caminho);
+    // The document appears whole or not at all, as the picture does.
+    QSaveFile arquivo(caminho);
+    bool gravou = arquivo.open(QIODevice::WriteOnly);
+    if (gravou) {
+        QPdfWriter pdf(&arquivo);
+        pdf.setResolution(kResolucaoPdf);
+        pdf.setPageSize(QPageSize(QPageSize::A4));
+        pdf.setPageMargins(QMarginsF(kMargemPdfMm, kMargemPdfMm, kMargemPdfMm, kMargemPdfMm),
+                           QPageLayout::Millimeter);
+        pdf.setTitle(u"Fatura "_s + identificador);
+        pdf.setCreator(u"Talvo"_s);
+        gravou = desenharPdf(pdf, linhas, payload);
+    }
+    if (!gravou || !arquivo.commit())
+        throw FaturaError(u"Não foi possível gravar o PDF da fatura \"%1\": %2"_s
+                              .arg(nativo, arquivo.errorString())
+                              .toStdString());
+    return caminho;
 }
 
 bool TFatura::CopiarPayload(int id_fatura) {

@@ -30,6 +30,12 @@ public:
     // the folder is still made). Returns the file's full path either way. Throws FaturaError
     // for a missing invoice (before any folder or file is made) or a failed write.
     static QString SalvarFaturaComoImagem(int id_fatura, int LarguraTotal, bool copiar);
+    // Writes the invoice as an A4 PDF beside its picture, under the picture's name ending in
+    // ".pdf": the text with the payload broken into lines, and under it the QR code drawn
+    // as vector squares, sharp at any zoom and on any printer. Returns the file's full path.
+    // Throws FaturaError for a missing invoice, a payload banks refuse (no file is written
+    // then) or a failed write, which leaves any earlier file as it was.
+    static QString SalvarFaturaComoPdf(int id_fatura);
     // Puts the invoice's payload on the clipboard; false, leaving the clipboard alone, when no
     // invoice has that number.
     static bool CopiarPayload(int id_fatura);
@@ -46,5 +52,8 @@ private:
                                    int id_fatura);
     // Every payload this class hands to a person is built here and nowhere else.
     static QString gerarPayloadFatura(const DadosPagamento &dados);
-    static QString nomeArquivo(const QString &identificador, int id_fatura);
+    // The file name of an invoice's documents: what is safe of the identifier, "_", the
+    // number and the extension.
+    static QString nomeArquivo(const QString &identificador, int id_fatura,
+                               const QString &extensao);
 };

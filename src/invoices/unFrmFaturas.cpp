@@ -7,6 +7,7 @@
 #include "gridutils/classDBGridUtils.h"
 #include "gridutils/unFrmBuscarValor.h"
 #include "invoices/classFatura.h"
+#include "invoices/unFraResumoFaturas.h"
 #include "invoices/unFrmVerFatura.h"
 #include "pix/classPayload.h"
 #include "qrimage/unFrmGerarQR.h"
@@ -224,6 +225,12 @@ TfrmFaturas::TfrmFaturas(QWidget *owner) : QWidget(owner, Qt::Window) {
         w->installEventFilter(this);
 
     FormCreate();
+
+    // Built here rather than in the form: it follows the data module's invoices on its own.
+    pnResumo = new TfraResumoFaturas(cardLista);
+    layLista->addWidget(pnResumo);
+    QWidget::setTabOrder(dbgDados, pnResumo->btnGrafico);
+    pnResumo->Atualizar();
 
     mostrarJanelaAberta(this, owner);
 }

@@ -16,6 +16,7 @@ class QKeyEvent;
 class QMenu;
 class QModelIndex;
 class TDBGridUtils;
+class TfraResumoFaturas;
 class TfrmGerarQR;
 class TPayload;
 namespace db {
@@ -41,6 +42,8 @@ public:
     std::unique_ptr<TDBGridUtils> gDbGrid;
     std::unique_ptr<TPayload> gPayLoad;
     QMenu *pmStatus = nullptr;
+    // The receivables band under the list.
+    TfraResumoFaturas *pnResumo = nullptr;
 
     // The identifier a new invoice receives: the highest invoice number ever given, plus
     // 10000, in lower-case base 36. Numbers come from the table's AUTOINCREMENT sequence, so

@@ -1,6 +1,7 @@
 #include "invoices/unFrmVerFatura.h"
 
 #include <QClipboard>
+#include <QDir>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -8,8 +9,11 @@
 #include "invoices/classFatura.h"
 #include "qrimage/unFrmImageView.h"
 #include "shell/GuardaHandler.h"
+#include "shell/Servicos.h"
 #include "shell/unDtmPrincipal.h"
 #include "widgets/PictureBox.h"
+
+using namespace Qt::StringLiterals;
 
 QPointer<TfrmVerFatura> frmVerFatura;
 
@@ -35,6 +39,7 @@ TfrmVerFatura::TfrmVerFatura(QWidget *owner) : QWidget(owner, Qt::Window) {
     connect(btnCopiarWhatsapp, &QPushButton::clicked, this, &TfrmVerFatura::btnCopiarWhatsappClick);
     connect(btnCopiarImagem, &QPushButton::clicked, this, &TfrmVerFatura::btnCopiarImagemClick);
     connect(btnSalvarImagem, &QPushButton::clicked, this, &TfrmVerFatura::btnSalvarImagemClick);
+    connect(btnSalvarPdf, &QPushButton::clicked, this, &TfrmVerFatura::btnSalvarPdfClick);
     connect(btnVerImagem, &QPushButton::clicked, this, &TfrmVerFatura::btnVerImagemClick);
     connect(btnFechar, &QPushButton::clicked, this, &TfrmVerFatura::btnFecharClick);
 
@@ -71,6 +76,15 @@ void TfrmVerFatura::btnSalvarImagemClick() {
         const QString pasta = TFatura::PastaFaturas();
         TFatura::SalvarFaturaComoImagem(gIdFatura, 50, false);
         dtmPrincipal->OpenExplorer(pasta);
+    });
+}
+
+void TfrmVerFatura::btnSalvarPdfClick() {
+    comRelatorioDeErro([this] {
+        const QString arquivo = TFatura::SalvarFaturaComoPdf(gIdFatura);
+        servicos::logAdd(lcSucesso, u"Fatura salva em PDF: "_s + QDir::toNativeSeparators(arquivo));
+        // Shown where the picture is shown: the folder the two documents share.
+        dtmPrincipal->OpenExplorer(TFatura::PastaFaturas());
     });
 }
 

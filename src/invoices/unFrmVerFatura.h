@@ -10,8 +10,9 @@ class QEvent;
 class QKeyEvent;
 
 // Shows one invoice as text and passes it on: text, payload or picture to the clipboard, the
-// picture saved (and its folder shown) or shown in the image viewer. The opener creates it,
-// sets gIdFatura, fills mmoFatura, places and shows it; the window destroys itself when closed.
+// picture or a PDF saved (and their folder shown) or the picture shown in the image viewer. The
+// opener creates it, sets gIdFatura, fills mmoFatura, places and shows it; the window destroys
+// itself when closed.
 class TfrmVerFatura : public QWidget, public Ui::TfrmVerFatura {
     Q_OBJECT
 public:
@@ -28,6 +29,7 @@ public slots:
     void btnCopiarWhatsappClick();
     void btnCopiarImagemClick();
     void btnSalvarImagemClick();
+    void btnSalvarPdfClick();
     void btnVerImagemClick();
     void btnFecharClick();
     void FormKeyDown(QKeyEvent *event);

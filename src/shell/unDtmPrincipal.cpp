@@ -21,6 +21,13 @@ const QString kCreateFaturas = QStringLiteral(
     "VARCHAR,  descricao_fatura VARCHAR,  detalhes VARCHAR,  identificador VARCHAR,  "
     "data_emissao DATETIME,  data_vencimento DATETIME,  status INTEGER DEFAULT 0,  valor REAL )");
 
+// The invoices window's receivables overview sums amounts by status and due date over the
+// whole table on every change; this index holds all three columns, so those sums read it alone
+// instead of every row.
+const QString kCreateIndiceResumo =
+    QStringLiteral("CREATE INDEX IF NOT EXISTS idx_tbfaturas_status_vencimento ON tbfaturas "
+                   "(status, data_vencimento, valor)");
+
 constexpr int kTextSize = 32767;
 
 } // namespace
@@ -109,6 +116,7 @@ void TdtmPrincipal::abrirBD() {
         qryGeral->execSql();
         qryGeral->setSql(kCreateFaturas);
         qryGeral->execSql();
+        criarIndices();
         qryChaves->open();
         qryFaturas->open();
     } catch (const db::Error &e) {
@@ -120,6 +128,16 @@ void TdtmPrincipal::abrirBD() {
                         e.sqliteCode());
     }
     gAbriuBD = true;
+}
+
+void TdtmPrincipal::criarIndices() {
+    // Only speed depends on the index: a database that refuses it (a file opened read-only,
+    // for one) opens as it did before the index existed.
+    try {
+        qryGeral->setSql(kCreateIndiceResumo);
+        qryGeral->execSql();
+    } catch (const db::Error &) {
+    }
 }
 
 void TdtmPrincipal::operacoesIniciais() {

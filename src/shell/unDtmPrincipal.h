@@ -40,6 +40,9 @@ public:
     // installation is updated by its package manager and asks nothing. Never throws.
     void checkUpdates();
 
+private:
+    void criarIndices();
+
 signals:
     void bdAberto();
     // A newer build exists; whoever shows the update bar listens.

@@ -5,6 +5,8 @@
 #include "db/DataSetModel.h"
 #include "gridutils/unFrmBuscarValor.h"
 #include "invoices/classFatura.h"
+#include "invoices/classResumoFaturas.h"
+#include "invoices/unFraResumoFaturas.h"
 #include "invoices/unFrmFaturas.h"
 #include "invoices/unFrmVerFatura.h"
 #include "qrimage/unFrmGerarQR.h"
@@ -14,6 +16,9 @@
 #include "shell/unFrmMsg.h"
 
 #include <QApplication>
+#include <QBarCategoryAxis>
+#include <QChart>
+#include <QChartView>
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QMenu>
@@ -23,6 +28,7 @@
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTimer>
+#include <QToolButton>
 
 #include <memory>
 
@@ -764,6 +770,83 @@ private slots:
         QCOMPARE(w->edtEmail->text(), u"carla@x.com"_s);
         QCOMPARE(w->edtTelefone->text(), u"(11) 2222-3333"_s);
         QCOMPARE(qry()->asString(u"email"_s), u"carla@x.com"_s);
+    }
+
+    // The receivables band under the list: the whole table's figures, whatever the filter,
+    // computed anew after a status from the menu and a deletion.
+    void resumoAcompanhaAsFaturas() {
+        // The start-up timer would open the database again meanwhile, which by itself makes
+        // the band compute its figures anew.
+        dtmPrincipal->tmInicio->stop();
+        const QDate hoje = QDate::currentDate();
+        semear({{u"Ana"_s, 100, 0, hoje},
+                {u"Bia"_s, 25.5, 0, hoje.addDays(-1)},
+                {u"Caio"_s, 999, 3, hoje}});
+        TfrmFaturas *w = abrir();
+        TfraResumoFaturas *r = w->pnResumo;
+        QVERIFY(r && r->isVisible());
+        QCOMPARE(r->lbAReceber->text(), u"R$ 125,50"_s);
+        QCOMPARE(r->lbVencido->text(), u"R$ 25,50"_s);
+        QCOMPARE(r->lbRecebidoMes->text(), u"R$ 0,00"_s);
+        QCOMPARE(r->lbRecebidoMesTitulo->text(), u"Recebido em "_s + TResumoFaturas::NomeMes(hoje));
+        QCOMPARE(r->lbRecebidoMes->accessibleName(), r->lbRecebidoMesTitulo->text());
+
+        w->edtFiltro->setText(u"Caio"_s);
+        w->AtualizarFiltro();
+        QCOMPARE(qry()->recordCount(), 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(r->lbAReceber->text(), u"R$ 125,50"_s);
+        w->edtFiltro->clear();
+        w->AtualizarFiltro();
+
+        QVERIFY(qry()->locate(u"nome_cliente"_s, u"Ana"_s));
+        w->pmStatus->actions().at(1)->trigger();
+        QCOMPARE(contar(u"nome_cliente = 'Ana' AND status = 1"_s), 1);
+        QTRY_COMPARE(r->lbRecebidoMes->text(), u"R$ 100,00"_s);
+        QCOMPARE(r->lbAReceber->text(), u"R$ 25,50"_s);
+        QCOMPARE(r->lbVencido->text(), u"R$ 25,50"_s);
+        QCOMPARE(r->resumo().meses.constLast().recebido, 10000);
+
+        QVERIFY(qry()->locate(u"nome_cliente"_s, u"Bia"_s));
+        FMsgs->answers.enqueue(6);
+        w->btnExcluir->click();
+        QTRY_COMPARE(r->lbAReceber->text(), u"R$ 0,00"_s);
+        QCOMPARE(r->lbVencido->text(), u"R$ 0,00"_s);
+        QCOMPARE(r->lbRecebidoMes->text(), u"R$ 100,00"_s);
+
+        // Written by another program, then read again with "Atualizar dados".
+        {
+            db::Connection outra;
+            outra.setDatabase(conexao()->database());
+            outra.open(db::Connection::OpenMode::ReadWrite);
+            outra.scalar(u"INSERT INTO tbfaturas (id_chave, nome_cliente, data_vencimento, "
+                         "status, valor) VALUES (1, 'Davi', ?1, 0, 7)"_s,
+                         {armazenado(hoje)});
+        }
+        w->btnAtualizar->click();
+        QTRY_COMPARE(r->lbAReceber->text(), u"R$ 7,00"_s);
+
+        // The chart opens from the keyboard; its last month is this one.
+        QVERIFY(!r->chtMeses->isVisible());
+        QWidget *depoisDaGrade = w->dbgDados->nextInFocusChain();
+        while (depoisDaGrade != w && (w->dbgDados->isAncestorOf(depoisDaGrade) ||
+                                      !(depoisDaGrade->focusPolicy() & Qt::TabFocus)))
+            depoisDaGrade = depoisDaGrade->nextInFocusChain();
+        QCOMPARE(depoisDaGrade, r->btnGrafico);
+        r->btnGrafico->setFocus();
+        const int altura = w->height();
+        QTest::keyClick(r->btnGrafico, Qt::Key_Space);
+        QVERIFY(r->chtMeses->isVisible());
+        QVERIFY(w->height() > altura);
+        auto *meses = qobject_cast<QBarCategoryAxis *>(
+            r->chtMeses->chart()->axes(Qt::Horizontal).constFirst());
+        QVERIFY(meses);
+        QCOMPARE(meses->count(), 12);
+        QCOMPARE(meses->categories().constLast(), TResumoFaturas::RotuloMes(hoje));
+        QTest::keyClick(r->btnGrafico, Qt::Key_Space);
+        QVERIFY(!r->chtMeses->isVisible());
+        // The window gives back the height the chart added to it.
+        QCOMPARE(w->height(), altura);
     }
 
     void gerarQRDaFatura() {

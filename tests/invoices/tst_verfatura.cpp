@@ -11,18 +11,25 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextEdit>
 #include <QUrl>
 
+#include "LeitorZbar.h"
 #include "faturafixture.h"
 #include "invoices/classFatura.h"
 #include "invoices/unFrmVerFatura.h"
 #include "qrimage/unFrmImageView.h"
+#include "shell/Servicos.h"
+#include "shell/classMemoLog.h"
 #include "shell/unFrmMsg.h"
 #include "widgets/PictureBox.h"
-#include "LeitorZbar.h"
 
 using namespace Qt::StringLiterals;
 
@@ -40,6 +47,30 @@ QString payloadDoTexto(const QString &texto) {
             return l;
     }
     return {};
+}
+
+// What one of poppler's tools prints; empty when it cannot run or fails.
+QByteArray poppler(const QString &programa, const QStringList &argumentos) {
+    QProcess p;
+    p.start(programa, argumentos);
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return {};
+    return p.readAllStandardOutput();
+}
+
+QString semEspacos(QString texto) {
+    return texto.remove(QRegularExpression(u"\\s"_s));
+}
+
+// Every page of a PDF drawn at 150 dots per inch, as a person would print or look at it.
+QList<QImage> paginas(const QString &pdf) {
+    QTemporaryDir pasta;
+    poppler(u"pdftoppm"_s, {u"-r"_s, u"150"_s, u"-png"_s, pdf, pasta.filePath(u"p"_s)});
+    QList<QImage> imagens;
+    for (const QString &nome :
+         QDir(pasta.path()).entryList({u"p-*.png"_s}, QDir::Files, QDir::Name))
+        imagens << QImage(pasta.filePath(nome), "PNG");
+    return imagens;
 }
 
 } // namespace
@@ -101,6 +132,11 @@ private slots:
     void copiarWhats();
     void copiarComoImagem();
     void salvarImagem();
+    void salvarPdf();
+    void pdfDeVariasPaginas();
+    void pdfComIdentificadorHostil_data();
+    void pdfComIdentificadorHostil();
+    void pdfRecusadoOuSemGravar();
     void verImagem();
     void faturaExcluida();
     void doisVisualizadores();
@@ -119,6 +155,8 @@ void TestVerFatura::formulario() {
         {w->btnCopiarImagem, u"Copiar como imagem"_s,
          u"Copia a fatura como imagem. Depois é só colar onde quiser"_s},
         {w->btnSalvarImagem, u"Salvar imagem"_s, u"Salva a fatura como imagem"_s},
+        {w->btnSalvarPdf, u"Salvar PDF"_s,
+         u"Salva a fatura em PDF, com o QR Code nítido para imprimir"_s},
         {w->btnVerImagem, u"Ver imagem"_s, u"Ver a fatura em formato de imagem"_s},
         {w->btnCopiarTexto, u"Copiar como texto"_s, u"Copia o texto exibido no quadro da fatura"_s},
         {w->btnCopiarPix, u"Copiar só o código Pix"_s,
@@ -206,6 +244,140 @@ void TestVerFatura::salvarImagem() {
     QCOMPARE(FPastas->urls, (QList<QUrl>{pasta, pasta}));
 }
 
+// The PDF read back by tools that share nothing with ours: the text and the payload as text,
+// the QR code as vector squares that a decoder reads from the printed page.
+void TestVerFatura::salvarPdf() {
+    QTextEdit memo;
+    TMemoLog log;
+    log.gMemo = &memo;
+    servicos::registrar(&log, nullptr, nullptr);
+    const auto retirar = qScopeGuard([] { servicos::retirar(); });
+
+    const int id = int(F->fatura(F->chaveExemplo()));
+    TfrmVerFatura *w = abrir(id);
+    QTest::mouseClick(w->btnSalvarPdf, Qt::LeftButton);
+    QVERIFY2(erros().isEmpty(), qPrintable(erros().join(u'|')));
+
+    QCOMPARE(QDir(F->pastaFaturas()).entryList(QDir::Files), QStringList{u"7ps_1.pdf"_s});
+    const QString arquivo = QDir(F->pastaFaturas()).filePath(u"7ps_1.pdf"_s);
+    const QString payload = payloadDoTexto(w->mmoFatura->toPlainText());
+    QVERIFY(!payload.isEmpty());
+
+    const QString texto = QString::fromUtf8(poppler(u"pdftotext"_s, {arquivo, u"-"_s}));
+    QVERIFY(!texto.isEmpty());
+    for (const QString &linha : TFatura::GerarTextoFatura(id, 50, false).split(u"\r\n"_s)) {
+        if (!linha.startsWith(u"000201"))
+            QVERIFY2(texto.contains(linha), qPrintable(linha));
+    }
+    QVERIFY(texto.contains(u"DESCRIÇÃO..: Aula de violão"_s));
+    // The payload whole, broken into lines as the picture breaks it.
+    QVERIFY(semEspacos(texto).contains(semEspacos(payload)));
+
+    const QList<QImage> lidas = paginas(arquivo);
+    QCOMPARE(lidas.size(), 1);
+    QVERIFY(poppler(u"pdfinfo"_s, {arquivo}).contains("(A4)"));
+    QCOMPARE(decodificar(lidas.constFirst()), payload);
+    // Drawn, not pasted as a picture: no image in the file, so it stays sharp at any zoom.
+    const QStringList imagens = QString::fromUtf8(poppler(u"pdfimages"_s, {u"-list"_s, arquivo}))
+                                    .split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(imagens.size(), 2); // the table's two heading lines alone
+
+    QCOMPARE(FPastas->urls, QList<QUrl>{QUrl::fromLocalFile(F->pastaFaturas())});
+    QVERIFY(memo.document()->lastBlock().text().endsWith(u"Fatura salva em PDF: "_s +
+                                                         QDir::toNativeSeparators(arquivo)));
+    QCOMPARE(QApplication::clipboard()->text(), u"antes"_s);
+
+    // Again: the file is replaced, nothing else is left beside it.
+    QTest::mouseClick(w->btnSalvarPdf, Qt::LeftButton);
+    QCOMPARE(QDir(F->pastaFaturas()).entryList(QDir::Files), QStringList{u"7ps_1.pdf"_s});
+}
+
+// A description too long for one page: the text runs on, the QR code follows it whole.
+void TestVerFatura::pdfDeVariasPaginas() {
+    DadosFatura d;
+    QString descricao;
+    for (int i = 0; i < 100; ++i)
+        descricao += u"Item %1 da lista de serviços prestados; "_s.arg(i, 3, 10, QChar(u'0'));
+    d.descricao = descricao;
+    const int id = int(F->fatura(F->chaveExemplo(), d));
+    const QString arquivo = TFatura::SalvarFaturaComoPdf(id);
+
+    const QList<QImage> lidas = paginas(arquivo);
+    QVERIFY2(lidas.size() >= 2, qPrintable(QString::number(lidas.size())));
+    const QString payload = payloadDoTexto(TFatura::GerarTextoFatura(id, 50, false));
+    QCOMPARE(decodificar(lidas.constLast()), payload);
+    const QString texto = QString::fromUtf8(poppler(u"pdftotext"_s, {arquivo, u"-"_s}));
+    QVERIFY(semEspacos(texto).contains(semEspacos(descricao)));
+    QVERIFY(semEspacos(texto).contains(semEspacos(payload)));
+}
+
+// The identifier is typed by the user: whatever it holds, the PDF lands in the invoices
+// folder under the picture's name, never anywhere else.
+void TestVerFatura::pdfComIdentificadorHostil_data() {
+    QTest::addColumn<QString>("identificador");
+    QTest::addColumn<QString>("nome");
+    QTest::newRow("pastas acima") << u"../../fora"_s << u"fora_1"_s;
+    QTest::newRow("caminho do Windows") << u"..\\..\\C:\\fora"_s << u"Cfora_1"_s;
+    QTest::newRow("caracteres proibidos") << u"a/b*c?d<e>f|g\"h"_s << u"abcdefgh_1"_s;
+    QTest::newRow("sublinhado") << u"pedido_12"_s << u"pedido12_1"_s;
+    QTest::newRow("vazio") << QString() << u"fatura_1"_s;
+}
+
+void TestVerFatura::pdfComIdentificadorHostil() {
+    QFETCH(QString, identificador);
+    QFETCH(QString, nome);
+    DadosFatura d;
+    d.identificador = identificador;
+    const int id = int(F->fatura(F->chaveExemplo(), d));
+    const QString pdf = TFatura::SalvarFaturaComoPdf(id);
+    const QString png = TFatura::SalvarFaturaComoImagem(id, 50, false);
+    QCOMPARE(QFileInfo(pdf).absolutePath(), QFileInfo(F->pastaFaturas()).absoluteFilePath());
+    QCOMPARE(QFileInfo(pdf).fileName(), nome + u".pdf"_s);
+    QCOMPARE(QFileInfo(png).completeBaseName(), nome);
+    QCOMPARE(QDir(F->pastaFaturas()).entryList(QDir::Files),
+             (QStringList{nome + u".pdf"_s, nome + u".png"_s}));
+    QCOMPARE(QDir(F->pasta()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             (QStringList{u"faturas"_s, u"talvo.db"_s}));
+}
+
+// A payload banks refuse, and a file that cannot be written: a clear message, no PDF, no
+// folder shown.
+void TestVerFatura::pdfRecusadoOuSemGravar() {
+    // The key was changed to one banks refuse after the viewer opened.
+    const qlonglong chave = F->chaveExemplo();
+    const int recusada = int(F->fatura(chave));
+    TfrmVerFatura *w = abrir(recusada);
+    F->conexao()->scalar(u"UPDATE tbchaves SET chave = 'josé@exemplo.com', tipo = 'EMAIL' "
+                         "WHERE id_chave = ?1"_s,
+                         {chave});
+    QString motivo;
+    try {
+        TFatura::GerarTextoFatura(recusada, 50, false);
+    } catch (const FaturaError &e) {
+        motivo = QString::fromUtf8(e.what());
+    }
+    QVERIFY(!motivo.isEmpty());
+    QTest::mouseClick(w->btnSalvarPdf, Qt::LeftButton);
+    QCOMPARE(erros(), QStringList{u"0:"_s + motivo});
+    QVERIFY(QDir(F->pastaFaturas()).entryList({u"*.pdf"_s}, QDir::Files).isEmpty());
+    QVERIFY(FPastas->urls.isEmpty());
+
+    // The name taken by a folder: the message names the file, and nothing is shown.
+    FMsgs->clear();
+    const int id =
+        int(F->fatura(F->chave(u"+5511912345678"_s, u"TELEFONE"_s, u"Loja"_s, u"Natal"_s)));
+    QVERIFY(QDir().mkpath(QDir(F->pastaFaturas()).filePath(u"7ps_%1.pdf"_s.arg(id))));
+    w = abrir(id);
+    QTest::mouseClick(w->btnSalvarPdf, Qt::LeftButton);
+    QCOMPARE(erros().size(), 1);
+    const QString esperado =
+        u"0:Não foi possível gravar o PDF da fatura \""_s +
+        QDir::toNativeSeparators(QDir(F->pastaFaturas()).filePath(u"7ps_%1.pdf"_s.arg(id))) +
+        u"\""_s;
+    QVERIFY2(erros().constFirst().startsWith(esperado), qPrintable(erros().constFirst()));
+    QVERIFY(FPastas->urls.isEmpty());
+}
+
 void TestVerFatura::verImagem() {
     const int id = int(F->fatura(F->chaveExemplo()));
     TfrmVerFatura *w = abrir(id);
@@ -228,7 +400,8 @@ void TestVerFatura::faturaExcluida() {
     TfrmVerFatura *w = abrir(id);
     F->conexao()->scalar(u"DELETE FROM tbfaturas WHERE id_fatura = ?1"_s, {id});
 
-    for (QPushButton *b : {w->btnCopiarImagem, w->btnSalvarImagem, w->btnVerImagem}) {
+    for (QPushButton *b :
+         {w->btnCopiarImagem, w->btnSalvarImagem, w->btnSalvarPdf, w->btnVerImagem}) {
         FMsgs->clear();
         QTest::mouseClick(b, Qt::LeftButton);
         QCOMPARE(erros(), QStringList{u"0:Fatura não encontrada."_s});
