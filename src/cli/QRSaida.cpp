@@ -1,0 +1,113 @@
+#include "cli/QRSaida.h"
+
+#include "qrimage/classQRCode.h"
+
+#include <QFileInfo>
+#include <QImageWriter>
+#include <QSaveFile>
+
+using namespace Qt::StringLiterals;
+
+namespace cli {
+
+namespace {
+
+// Pixels per module of the pictures, as in the QR window.
+constexpr int kEscala = 8;
+
+bool escuro(const QImage &m, int x, int y) {
+    if (x < 0 || y < 0 || x >= m.width() || y >= m.height())
+        return false;
+    return qRed(m.pixel(x, y)) < 128;
+}
+
+} // namespace
+
+QImage modulosQR(const QString &payload) {
+    return TQRCode::gerarImagem(payload, 1);
+}
+
+QString svgQR(const QImage &modulos, int escala) {
+    const int n = modulos.width();
+    QString d;
+    d.reserve(n * n);
+    for (int y = 0; y < n; ++y) {
+        for (int x = 0; x < n;) {
+            if (!escuro(modulos, x, y)) {
+                ++x;
+                continue;
+            }
+            int fim = x;
+            while (fim < n && escuro(modulos, fim, y))
+                ++fim;
+            d += u"M%1 %2h%3v1h-%3z"_s.arg(x).arg(y).arg(fim - x);
+            x = fim;
+        }
+    }
+    const int lado = n * escala;
+    return u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           u"<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"%1\" "
+           u"height=\"%1\" viewBox=\"0 0 %2 %2\" shape-rendering=\"crispEdges\">\n"
+           u"<rect width=\"%2\" height=\"%2\" fill=\"#ffffff\"/>\n"
+           u"<path fill=\"#000000\" d=\"%3\"/>\n"
+           u"</svg>\n"_s.arg(lado)
+               .arg(n)
+               .arg(d);
+}
+
+QString terminalQR(const QImage &modulos, bool cores) {
+    // Two more modules of border on each side than the picture has.
+    constexpr int extra = 2;
+    const int lado = modulos.width() + 2 * extra;
+    QString s;
+    for (int y = 0; y < lado; y += 2) {
+        if (cores)
+            s += u"\x1b[30;107m"_s;
+        for (int x = 0; x < lado; ++x) {
+            const bool cima = escuro(modulos, x - extra, y - extra);
+            const bool baixo = escuro(modulos, x - extra, y + 1 - extra);
+            s += cima ? (baixo ? u'█' : u'▀') : (baixo ? u'▄' : u' ');
+        }
+        if (cores)
+            s += u"\x1b[0m"_s;
+        s += u'\n';
+    }
+    return s;
+}
+
+QString gravarQR(const QString &payload, const QString &arquivo) {
+    const QString extensao = QFileInfo(arquivo).suffix().toLower();
+    QByteArray formato;
+    if (extensao == u"png"_s)
+        formato = "png";
+    else if (extensao == u"jpg"_s || extensao == u"jpeg"_s)
+        formato = "jpeg";
+    else if (extensao == u"bmp"_s)
+        formato = "bmp";
+    else if (extensao != u"svg"_s)
+        return u"Formato não suportado."_s;
+
+    const QImage modulos = modulosQR(payload);
+    // The border alone: no QR version holds the text.
+    if (modulos.isNull() || modulos.width() <= 4)
+        return u"O código Pix ficou grande demais para caber em um QR Code."_s;
+
+    // A file is replaced only once the new one is complete.
+    QSaveFile f(arquivo);
+    if (!f.open(QIODevice::WriteOnly))
+        return u"Não foi possível gravar \"%1\": %2"_s.arg(arquivo, f.errorString());
+    if (formato.isEmpty()) {
+        f.write(svgQR(modulos, kEscala).toUtf8());
+    } else {
+        QImageWriter escritor(&f, formato);
+        if (!escritor.write(TQRCode::gerarImagem(payload, kEscala))) {
+            f.cancelWriting();
+            return u"Não foi possível gravar \"%1\": %2"_s.arg(arquivo, escritor.errorString());
+        }
+    }
+    if (!f.commit())
+        return u"Não foi possível gravar \"%1\": %2"_s.arg(arquivo, f.errorString());
+    return QString();
+}
+
+} // namespace cli
