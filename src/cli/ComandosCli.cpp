@@ -664,7 +664,7 @@ int comandoLote(const Comando &c, const QStringList &resto, Terminal &t) {
             erro = r.erro;
             if (erro.isEmpty()) {
                 const QString nome = nomeImagemLote(r.id, l.linha, formato);
-                erro = gravarQR(r.payload, dir.filePath(nome));
+                erro = gravarQR(r.payload, dir.filePath(nome), Gravacao::Rapida);
                 if (erro.isEmpty()) {
                     QStringList campos{QString::number(l.linha),
                                        nome,

@@ -2,9 +2,13 @@
 
 #include "qrimage/classQRCode.h"
 
+#include <QBuffer>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QSaveFile>
+
+#include <cstring>
 
 using namespace Qt::StringLiterals;
 
@@ -19,6 +23,26 @@ bool escuro(const QImage &m, int x, int y) {
     if (x < 0 || y < 0 || x >= m.width() || y >= m.height())
         return false;
     return qRed(m.pixel(x, y)) < 128;
+}
+
+// The modules scaled up into a picture of one bit per pixel (0 white, 1 black).
+QImage imagemMono(const QImage &modulos, int escala) {
+    const int n = modulos.width();
+    QImage img(n * escala, n * escala, QImage::Format_Mono);
+    img.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+    img.fill(0);
+    for (int y = 0; y < n; ++y) {
+        uchar *linha = img.scanLine(y * escala);
+        for (int x = 0; x < n; ++x) {
+            if (!escuro(modulos, x, y))
+                continue;
+            for (int i = x * escala; i < (x + 1) * escala; ++i)
+                linha[i >> 3] |= uchar(0x80 >> (i & 7));
+        }
+        for (int k = 1; k < escala; ++k)
+            std::memcpy(img.scanLine(y * escala + k), linha, size_t(img.bytesPerLine()));
+    }
+    return img;
 }
 
 } // namespace
@@ -75,7 +99,7 @@ QString terminalQR(const QImage &modulos, bool cores) {
     return s;
 }
 
-QString gravarQR(const QString &payload, const QString &arquivo) {
+QString gravarQR(const QString &payload, const QString &arquivo, Gravacao modo) {
     const QString extensao = QFileInfo(arquivo).suffix().toLower();
     QByteArray formato;
     if (extensao == u"png"_s)
@@ -92,21 +116,37 @@ QString gravarQR(const QString &payload, const QString &arquivo) {
     if (modulos.isNull() || modulos.width() <= 4)
         return u"O código Pix ficou grande demais para caber em um QR Code."_s;
 
-    // A file is replaced only once the new one is complete.
-    QSaveFile f(arquivo);
-    if (!f.open(QIODevice::WriteOnly))
-        return u"Não foi possível gravar \"%1\": %2"_s.arg(arquivo, f.errorString());
+    // Encoded in memory first: a picture that cannot be encoded never touches the file.
+    QByteArray bytes;
     if (formato.isEmpty()) {
-        f.write(svgQR(modulos, kEscala).toUtf8());
+        bytes = svgQR(modulos, kEscala).toUtf8();
     } else {
-        QImageWriter escritor(&f, formato);
-        if (!escritor.write(TQRCode::gerarImagem(payload, kEscala))) {
-            f.cancelWriting();
+        // Black and white only, with no caption: as a PNG of one bit per pixel the same
+        // picture takes a tenth of the bytes and of the time to compress.
+        const QImage imagem = formato == "png" ? imagemMono(modulos, kEscala)
+                                               : TQRCode::gerarImagem(payload, kEscala);
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter escritor(&buffer, formato);
+        if (!escritor.write(imagem))
             return u"Não foi possível gravar \"%1\": %2"_s.arg(arquivo, escritor.errorString());
-        }
     }
-    if (!f.commit())
-        return u"Não foi possível gravar \"%1\": %2"_s.arg(arquivo, f.errorString());
+
+    if (modo == Gravacao::Segura) {
+        QSaveFile f(arquivo);
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+            return u"Não foi possível gravar \"%1\": %2"_s.arg(arquivo, f.errorString());
+        return QString();
+    }
+    QFile f(arquivo);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() ||
+        !f.flush()) {
+        const QString erro = f.errorString();
+        f.close();
+        // No broken picture is left behind.
+        QFile::remove(arquivo);
+        return u"Não foi possível gravar \"%1\": %2"_s.arg(arquivo, erro);
+    }
     return QString();
 }
 

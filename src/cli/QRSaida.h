@@ -23,8 +23,16 @@ QString svgQR(const QImage &modulos, int escala);
 // is a block, as for black print on a light page.
 QString terminalQR(const QImage &modulos, bool cores);
 
+enum class Gravacao {
+    // An existing file is replaced only by a complete new one, safely on the disk.
+    Segura,
+    // Written in place, without waiting for the disk: for the many pictures of a batch, which
+    // running the batch again makes anew. A write that fails leaves no file.
+    Rapida,
+};
+
 // Writes the picture: .png, .jpg/.jpeg, .bmp at 8 pixels per module, or .svg. Returns an
 // empty text, or the reason in Portuguese; "Formato não suportado." for another extension.
-QString gravarQR(const QString &payload, const QString &arquivo);
+QString gravarQR(const QString &payload, const QString &arquivo, Gravacao modo = Gravacao::Segura);
 
 } // namespace cli
