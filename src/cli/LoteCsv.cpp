@@ -104,7 +104,10 @@ QList<Registro> registros(const QByteArray &b, qsizetype i, char sep) {
 }
 
 bool decodificar(const Campo &c, QString &texto) {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    // Only the file's own byte-order mark is dropped (before the split); one at the start of a
+    // field is a character of the field, and it must read back the same when written out.
+    QStringDecoder utf8(QStringDecoder::Utf8,
+                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     texto = utf8.decode(c.bytes);
     if (utf8.hasError())
         return false;

@@ -33,6 +33,8 @@ private slots:
     void ler();
     void campoCsv_data();
     void campoCsv();
+    void idaEVolta_data();
+    void idaEVolta();
 };
 
 void TestLoteCsv::ler_data() {
@@ -117,6 +119,40 @@ void TestLoteCsv::campoCsv() {
     const cli::LeituraLote l = cli::lerLoteCsv(csv);
     QCOMPARE(l.linhas.size(), 1);
     QCOMPARE(l.linhas.first().nome, campo);
+}
+
+// Rows read, written out with campoCsv and read again come back the same.
+void TestLoteCsv::idaEVolta_data() {
+    QTest::addColumn<QByteArray>("csv");
+    QTest::newRow("aspas, quebras e espaços")
+        << QByteArray("chave,nome,cidade,valor,id\n\" a\",\"b\"\"c\",\"x\r\ny\", 1 ,\t\n");
+    // Found by fuzzing: a byte-order mark at the start of a field was dropped when the field was
+    // decoded, so a field that began with two of them lost one each time it was read.
+    QTest::newRow("BOM no começo de um campo") << QByteArray(
+        "\xEF\xBB\xBF\xEF\xBB\xBF"
+        "chave;nome;cidade;valor;id\r\n52\r\n;;;;.\n\xEF\xBB\xBF\xEF\xBB\xBF"
+        "chave;nome;cidade;valor;id\r\n52\r\n;;;;.\n\x91\x8D\xC9\xC4\xD1\xD1\xD0\x87\r\x00\r\n",
+        100);
+}
+
+void TestLoteCsv::idaEVolta() {
+    QFETCH(QByteArray, csv);
+    const cli::LeituraLote l = cli::lerLoteCsv(csv);
+    QString escrito = u"chave,nome,cidade,valor,id\n"_s;
+    for (const cli::LinhaLote &r : l.linhas) {
+        QStringList campos{r.chave, r.nome, r.cidade, r.valor, r.id};
+        for (QString &c : campos)
+            c = cli::campoCsv(c, u',');
+        escrito += campos.join(u',') + u'\n';
+    }
+    const cli::LeituraLote deNovo = cli::lerLoteCsv(escrito.toUtf8());
+    QCOMPARE(erros(deNovo), QStringList{});
+    QStringList a, b;
+    for (const cli::LinhaLote &r : l.linhas)
+        a << QStringList{r.chave, r.nome, r.cidade, r.valor, r.id}.join(u'|');
+    for (const cli::LinhaLote &r : deNovo.linhas)
+        b << QStringList{r.chave, r.nome, r.cidade, r.valor, r.id}.join(u'|');
+    QCOMPARE(b, a);
 }
 
 QTEST_GUILESS_MAIN(TestLoteCsv)
