@@ -699,12 +699,12 @@ int comandoLote(const Comando &c, const QStringList &resto, Terminal &t) {
                 << Qt::endl;
         return kRecusado;
     }
+    // One multi-argument call: a "%4" in a folder name must stay as it is.
     t.saida << u"%1 de %2 linhas gravadas como imagens em \"%3\"; %4 ignoradas. Os códigos "
-               u"estão em \"%5\"."_s.arg(gravadas)
-                   .arg(passos.size())
-                   .arg(QDir::toNativeSeparators(pasta))
-                   .arg(ignoradas)
-                   .arg(QDir::toNativeSeparators(caminhoCsv))
+               u"estão em \"%5\"."_s.arg(QString::number(gravadas), QString::number(passos.size()),
+                                         QDir::toNativeSeparators(pasta),
+                                         QString::number(ignoradas),
+                                         QDir::toNativeSeparators(caminhoCsv))
             << Qt::endl;
     return ignoradas == 0 ? kCerto : kRecusado;
 }

@@ -533,9 +533,11 @@ void TestCli::loteNomesSeguros() {
                                         "+5511987654321,A,B,C:\\\\x\n"
                                         "+5511987654321,A,B,fora\n"
                                         "+5511987654321,A,B,..\n");
-    const QString pasta = dir.filePath(u"out"_s);
+    // A folder name that looks like a placeholder is shown as it is.
+    const QString pasta = dir.filePath(u"out %4"_s);
     const Resultado r = rodar({u"lote"_s, arquivo, u"--pasta"_s, pasta, u"--formato"_s, u"svg"_s});
     QVERIFY2(r.codigo == 0, qPrintable(descrever(r)));
+    QVERIFY2(r.saida.contains(u"em \""_s + pasta + u"\"; 0 ignoradas"_s), qPrintable(r.saida));
     QStringList nomes = QDir(pasta).entryList(QDir::Files, QDir::Name);
     QCOMPARE(nomes, (QStringList{u"Cx_4.svg"_s, u"etcpasswd_3.svg"_s, u"fora_2.svg"_s,
                                  u"fora_5.svg"_s, u"payloads.csv"_s, u"pix_6.svg"_s}));
