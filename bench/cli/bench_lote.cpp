@@ -48,10 +48,9 @@ void rodarLote(benchmark::State &state, const QString &formato) {
             state.SkipWithError("the batch failed");
     }
     state.SetItemsProcessed(state.iterations() * kLinhas);
-    // Milliseconds per row.
-    state.counters["ms_por_linha"] =
-        benchmark::Counter(double(kLinhas) / 1000.0, benchmark::Counter::kIsIterationInvariantRate |
-                                                         benchmark::Counter::kInvert);
+    // Time per row (CPU time, as the other figures of the line).
+    state.counters["por_linha"] = benchmark::Counter(
+        kLinhas, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_LotePng(benchmark::State &state) {
