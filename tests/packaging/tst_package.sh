@@ -59,10 +59,10 @@ for dep in libqt6widgets6 libsqlite3-0 qt6-qpa-plugins fonts-liberation2; do
   [[ "$depends" == *"$dep"* ]] || fail "Depends lacks $dep"
 done
 share="$root/usr/share"
-for f in "$root/usr/bin/talvo" "$share/talvo/lang/pt-br/captions.txt" \
+for f in "$root/usr/bin/talvo" "$root/usr/bin/talvo-cli" "$share/talvo/lang/pt-br/captions.txt" \
          "$share/applications/$app_id.desktop" "$share/metainfo/$app_id.metainfo.xml" \
          "$share/icons/hicolor/scalable/apps/$app_id.svg" "$share/man/man1/talvo.1.gz" \
-         "$share/doc/talvo/copyright"; do
+         "$share/man/man1/talvo-cli.1.gz" "$share/doc/talvo/copyright"; do
   [ -s "$f" ] || fail "missing from the package: ${f#$root}"
 done
 for n in 16 32 48 64 128 256 512; do
@@ -71,6 +71,11 @@ for n in 16 32 48 64 128 256 512; do
   size="$(identify -format '%wx%h' "$png")"
   [ "$size" = "${n}x${n}" ] || fail "icon ${n}x${n} is $size"
 done
+
+step "the command-line program"
+payload="$("$root/usr/bin/talvo-cli" payload --chave ana@exemplo.com --nome Ana --cidade Rio \
+  --id X1)" || fail "talvo-cli payload failed"
+[[ "$payload" == 000201*6304???? ]] || fail "talvo-cli payload printed: $payload"
 
 step "desktop entry and AppStream metadata"
 desktop-file-validate "$share/applications/$app_id.desktop" || fail "desktop-file-validate"

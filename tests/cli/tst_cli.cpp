@@ -1,0 +1,548 @@
+// talvo-cli end to end: the program is run as a user runs it, and what it writes is checked
+// against TPayload, zbar and an SVG renderer.
+#include "LeitorZbar.h"
+#include "pix/classPayload.h"
+#include "qrimage/classQRCode.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+#include <QPainter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSvgRenderer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QXmlStreamReader>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct Resultado {
+    int codigo = -1;
+    QString saida;
+    QString erros;
+};
+
+Resultado rodar(const QStringList &args, const QString &pasta = QString(),
+                const QByteArray &entrada = QByteArray()) {
+    QProcess p;
+    if (!pasta.isEmpty())
+        p.setWorkingDirectory(pasta);
+    p.start(QStringLiteral(TALVO_CLI), args);
+    if (!p.waitForStarted(30000))
+        return {};
+    p.write(entrada);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(300000)) {
+        p.kill();
+        p.waitForFinished();
+        return {};
+    }
+    Resultado r;
+    r.codigo = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.saida = QString::fromUtf8(p.readAllStandardOutput());
+    r.erros = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+QString descrever(const Resultado &r) {
+    return u"código %1\nsaída:\n%2\nerros:\n%3"_s.arg(r.codigo).arg(r.saida, r.erros);
+}
+
+const QStringList kAna = {u"--chave"_s,  u"(11) 98765-4321"_s, u"--nome"_s,  u"Ana Souza"_s,
+                          u"--cidade"_s, u"São Paulo"_s,       u"--valor"_s, u"25,90"_s,
+                          u"--id"_s,     u"PEDIDO-123"_s};
+
+QString payloadAna() {
+    return TPayload().GerarPayload(u"+5511987654321"_s, u"Ana Souza"_s, u"São Paulo"_s, u"25,90"_s,
+                                   u"PEDIDO123"_s);
+}
+
+// Reads the half-block drawing back into a picture, one pixel per module.
+QImage imagemDoTerminal(const QString &texto) {
+    const QStringList linhas = texto.split(u'\n', Qt::SkipEmptyParts);
+    const int largura = int(linhas.value(0).size());
+    QImage img(largura, int(linhas.size()) * 2, QImage::Format_RGB888);
+    img.fill(Qt::white);
+    for (int y = 0; y < linhas.size(); ++y) {
+        for (int x = 0; x < linhas[y].size(); ++x) {
+            const QChar c = linhas[y].at(x);
+            if (c == u'█' || c == u'▀')
+                img.setPixel(x, 2 * y, qRgb(0, 0, 0));
+            if (c == u'█' || c == u'▄')
+                img.setPixel(x, 2 * y + 1, qRgb(0, 0, 0));
+        }
+    }
+    return img.scaled(img.width() * 6, img.height() * 6);
+}
+
+QString escreverCsv(const QString &pasta, const QString &nome, const QByteArray &conteudo) {
+    const QString caminho = QDir(pasta).filePath(nome);
+    QFile f(caminho);
+    if (!f.open(QIODevice::WriteOnly) || f.write(conteudo) != conteudo.size())
+        return QString();
+    return caminho;
+}
+
+QStringList linhasDoCsv(const QString &caminho) {
+    QFile f(caminho);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.readAll()).split(u"\r\n"_s, Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+class TestCli : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_tmp;
+
+private slots:
+    void initTestCase() {
+        QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+        QVERIFY(m_tmp.isValid());
+    }
+
+    void ajuda();
+    void payload_data();
+    void payload();
+    void payloadRecusado_data();
+    void payloadRecusado();
+    void qrArquivos_data();
+    void qrArquivos();
+    void qrSvg();
+    void qrTerminal();
+    void qrFormatoDesconhecido();
+    void lerTexto();
+    void lerImagemComVariosCodigos();
+    void lerErrosDeUso_data();
+    void lerErrosDeUso();
+    void loteMilLinhas();
+    void loteVariantes_data();
+    void loteVariantes();
+    void loteCabecalhoRuim();
+    void loteNomesSeguros();
+};
+
+void TestCli::ajuda() {
+    const Resultado r = rodar({u"--help"_s});
+    QCOMPARE(r.codigo, 0);
+    for (const QString &comando : {u"payload"_s, u"qr"_s, u"ler"_s, u"lote"_s}) {
+        QVERIFY2(r.saida.contains(QRegularExpression(u"\\n  "_s + comando + u"\\s+\\S"_s)),
+                 qPrintable(r.saida));
+        const Resultado c = rodar({comando, u"--help"_s});
+        QCOMPARE(c.codigo, 0);
+        QVERIFY2(c.saida.startsWith(u"talvo-cli "_s + comando + u':'), qPrintable(c.saida));
+    }
+    QVERIFY(rodar({u"qr"_s, u"--help"_s}).saida.contains(u"--saida <arquivo>"_s));
+    QVERIFY(rodar({u"lote"_s, u"--help"_s}).saida.contains(u"--pasta <pasta>"_s));
+    // No command at all is a usage error; the help goes to the error stream.
+    const Resultado nada = rodar({});
+    QCOMPARE(nada.codigo, 2);
+    QVERIFY(nada.erros.contains(u"Comandos:"_s));
+    QCOMPARE(rodar({u"pagar"_s}).codigo, 2);
+}
+
+// The payload is what the QR window would make of the same fields.
+void TestCli::payload_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("esperado");
+    QTest::newRow("telefone digitado") << kAna << payloadAna();
+    TPayload p;
+    QTest::newRow("e-mail, sem valor nem identificador")
+        << QStringList{u"--chave"_s,  u" Fulano@Exemplo.COM "_s,
+                       u"--nome"_s,   u"Fulano"_s,
+                       u"--cidade"_s, u"Rio"_s}
+        << p.GerarPayload(u"fulano@exemplo.com"_s, u"Fulano"_s, u"Rio"_s, u"0"_s, QString());
+    QTest::newRow("CPF com pontos, valor com milhar")
+        << QStringList{u"--chave"_s, u"529.982.247-25"_s, u"--nome"_s,   u"José"_s, u"--cidade"_s,
+                       u"Belém"_s,   u"--valor"_s,        u"1.234,56"_s, u"--id"_s, u"FAT 7"_s}
+        << p.GerarPayload(u"52998224725"_s, u"José"_s, u"Belém"_s, u"1234,56"_s, u"FAT7"_s);
+    QTest::newRow("CNPJ, valor com ponto decimal por hábito")
+        << QStringList{u"--chave"_s,  u"11.222.333/0001-81"_s,
+                       u"--nome"_s,   u"Loja"_s,
+                       u"--cidade"_s, u"Natal"_s,
+                       u"--valor"_s,  u"12.50"_s}
+        << p.GerarPayload(u"11222333000181"_s, u"Loja"_s, u"Natal"_s, u"12,50"_s, QString());
+    QTest::newRow("aleatória em maiúsculas")
+        << QStringList{u"--chave"_s,  u"123E4567-E89B-12D3-A456-426614174000"_s,
+                       u"--nome"_s,   u"Ana"_s,
+                       u"--cidade"_s, u"Rio"_s,
+                       u"--valor"_s,  u"0"_s}
+        << p.GerarPayload(u"123e4567-e89b-12d3-a456-426614174000"_s, u"Ana"_s, u"Rio"_s, u"0"_s,
+                          QString());
+}
+
+void TestCli::payload() {
+    QFETCH(QStringList, args);
+    QFETCH(QString, esperado);
+    const Resultado r = rodar(QStringList{u"payload"_s} + args);
+    QVERIFY2(r.codigo == 0, qPrintable(descrever(r)));
+    QCOMPARE(r.saida, esperado + u'\n');
+    // The QR window's warning for a code without identifier.
+    QCOMPARE(r.erros.contains(u"não definiu um identificador"_s), !args.contains(u"--id"_s));
+}
+
+void TestCli::payloadRecusado_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("codigo");
+    QTest::addColumn<QString>("mensagem");
+    const auto com = [](const QString &opcao, const QString &valor) {
+        QStringList a = kAna;
+        const qsizetype i = a.indexOf(opcao);
+        a[i + 1] = valor;
+        return a;
+    };
+    QTest::newRow("chave de tipo desconhecido")
+        << com(u"--chave"_s, u"abc"_s) << 1 << u"O tipo da chave não foi detectado"_s;
+    QTest::newRow("chave em branco")
+        << com(u"--chave"_s, u"  "_s) << 1 << u"Não tem como gerar um QR Pix sem a chave Pix"_s;
+    QTest::newRow("valor que não é valor")
+        << com(u"--valor"_s, u"10,5,0"_s) << 1 << u"O valor \"10,5,0\" não é um valor em reais"_s;
+    QTest::newRow("valor negativo")
+        << com(u"--valor"_s, u"-5"_s) << 1 << u"O valor não pode ser negativo"_s;
+    QTest::newRow("valor grande demais")
+        << com(u"--valor"_s, u"10.000.000.000,00"_s) << 1 << u"O valor é grande demais"_s;
+    QTest::newRow("chave com acento")
+        << com(u"--chave"_s, u"joão@exemplo.com"_s) << 1 << u"caracteres que os bancos não"_s;
+    QStringList semNome = kAna;
+    semNome.remove(2, 2);
+    QTest::newRow("sem --nome") << semNome << 2 << u"Falta a opção --nome."_s;
+    QTest::newRow("opção desconhecida") << (QStringList(kAna) << u"--cor"_s << u"azul"_s) << 2
+                                        << u"Opção desconhecida para \"payload\": --cor"_s;
+    QTest::newRow("opção sem valor")
+        << (QStringList(kAna) << u"--id"_s) << 2 << u"Falta o valor depois de '--id'."_s;
+    QTest::newRow("argumento solto")
+        << (QStringList(kAna) << u"extra"_s) << 2 << u"Argumento a mais: \"extra\""_s;
+}
+
+void TestCli::payloadRecusado() {
+    QFETCH(QStringList, args);
+    QFETCH(int, codigo);
+    QFETCH(QString, mensagem);
+    const Resultado r = rodar(QStringList{u"payload"_s} + args);
+    QVERIFY2(r.codigo == codigo, qPrintable(descrever(r)));
+    QVERIFY2(r.erros.contains(mensagem), qPrintable(descrever(r)));
+    QVERIFY2(r.saida.isEmpty(), qPrintable(descrever(r)));
+}
+
+void TestCli::qrArquivos_data() {
+    QTest::addColumn<QString>("arquivo");
+    QTest::newRow("png") << u"qr.png"_s;
+    QTest::newRow("jpg") << u"qr.jpg"_s;
+    QTest::newRow("jpeg em maiúsculas") << u"QR.JPEG"_s;
+    QTest::newRow("bmp") << u"qr.bmp"_s;
+}
+
+void TestCli::qrArquivos() {
+    QFETCH(QString, arquivo);
+    const QString caminho = m_tmp.filePath(arquivo);
+    QFile::remove(caminho);
+    const Resultado r = rodar(QStringList{u"qr"_s} + kAna + QStringList{u"--saida"_s, caminho});
+    QVERIFY2(r.codigo == 0, qPrintable(descrever(r)));
+    QCOMPARE(r.saida, payloadAna() + u'\n');
+    const QImage img(caminho);
+    QVERIFY(!img.isNull());
+    QCOMPARE(img.size(), TQRCode::gerarImagem(payloadAna(), 8).size());
+    QCOMPARE(zbarDecode(img), QStringList{payloadAna()});
+}
+
+void TestCli::qrSvg() {
+    const QString caminho = m_tmp.filePath(u"qr.svg"_s);
+    const Resultado r = rodar(QStringList{u"qr"_s} + kAna + QStringList{u"-o"_s, caminho});
+    QVERIFY2(r.codigo == 0, qPrintable(descrever(r)));
+    QFile f(caminho);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray svg = f.readAll();
+
+    QXmlStreamReader xml(svg);
+    int caminhos = 0;
+    QString raiz;
+    while (!xml.atEnd()) {
+        if (xml.readNext() == QXmlStreamReader::StartElement) {
+            if (raiz.isEmpty())
+                raiz = xml.name().toString();
+            if (xml.name() == u"path"_s)
+                ++caminhos;
+        }
+    }
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    QCOMPARE(raiz, u"svg"_s);
+    QCOMPARE(caminhos, 1);
+
+    QSvgRenderer renderizador(svg);
+    QVERIFY(renderizador.isValid());
+    QImage img(renderizador.defaultSize(), QImage::Format_RGB888);
+    img.fill(Qt::white);
+    QPainter pintor(&img);
+    renderizador.render(&pintor);
+    pintor.end();
+    // The same picture as the PNG, module for module.
+    QCOMPARE(img, TQRCode::gerarImagem(payloadAna(), 8));
+    QCOMPARE(zbarDecode(img), QStringList{payloadAna()});
+}
+
+void TestCli::qrTerminal() {
+    const Resultado r = rodar(QStringList{u"qr"_s} + kAna + QStringList{u"--terminal"_s});
+    QVERIFY2(r.codigo == 0, qPrintable(descrever(r)));
+    QStringList linhas = r.saida.split(u'\n');
+    QCOMPARE(linhas.takeLast(), QString());
+    QCOMPARE(linhas.takeLast(), payloadAna());
+    // Not a terminal: no colour sequences, and the border of four modules is two blank lines.
+    QVERIFY(!r.saida.contains(u'\x1b'));
+    const QString desenho = linhas.join(u'\n');
+    QCOMPARE(linhas.first().trimmed(), QString());
+    QCOMPARE(linhas.at(1).trimmed(), QString());
+    const int lado = TQRCode::gerarImagem(payloadAna(), 1).width() + 4;
+    QCOMPARE(linhas.first().size(), lado);
+    QCOMPARE(linhas.size(), (lado + 1) / 2);
+    QCOMPARE(zbarDecode(imagemDoTerminal(desenho)), QStringList{payloadAna()});
+}
+
+void TestCli::qrFormatoDesconhecido() {
+    const QString caminho = m_tmp.filePath(u"qr.gif"_s);
+    const Resultado r = rodar(QStringList{u"qr"_s} + kAna + QStringList{u"--saida"_s, caminho});
+    QCOMPARE(r.codigo, 2);
+    QVERIFY(r.erros.contains(u"Formato não suportado"_s));
+    QVERIFY(!QFile::exists(caminho));
+    QCOMPARE(rodar(QStringList{u"qr"_s} + kAna).codigo, 2);
+}
+
+void TestCli::lerTexto() {
+    const Resultado bom = rodar({u"ler"_s, payloadAna()});
+    QVERIFY2(bom.codigo == 0, qPrintable(descrever(bom)));
+    QVERIFY(bom.saida.contains(u"Situação: válido\n"_s));
+    QVERIFY(bom.saida.contains(u"Chave Pix: +5511987654321 (TELEFONE)\n"_s));
+    QVERIFY(bom.saida.contains(u"Valor: R$ 25,90\n"_s));
+
+    QString quebrado = payloadAna();
+    quebrado.chop(4);
+    quebrado += u"0000"_s;
+    const Resultado ruim = rodar({u"ler"_s, u"--json"_s, quebrado});
+    QVERIFY2(ruim.codigo == 1, qPrintable(descrever(ruim)));
+    QJsonParseError erro;
+    const QJsonObject raiz = QJsonDocument::fromJson(ruim.saida.toUtf8(), &erro).object();
+    QVERIFY2(erro.error == QJsonParseError::NoError, qPrintable(ruim.saida));
+    QCOMPARE(raiz.value(u"valido"_s).toBool(true), false);
+    QCOMPARE(raiz.value(u"origem"_s).toString(), u"texto"_s);
+    const QJsonObject codigo = raiz.value(u"codigos"_s).toArray().at(0).toObject();
+    QCOMPARE(codigo.value(u"texto"_s).toString(), quebrado);
+    QCOMPARE(codigo.value(u"campos"_s).toObject().value(u"chave"_s).toString(),
+             u"+5511987654321"_s);
+    QCOMPARE(codigo.value(u"campos"_s).toObject().value(u"crcEncontrado"_s).toString(), u"0000"_s);
+    const QJsonArray problemas = codigo.value(u"problemas"_s).toArray();
+    QCOMPARE(problemas.size(), 1);
+    QCOMPARE(problemas.at(0).toObject().value(u"gravidade"_s).toString(), u"erro"_s);
+    QCOMPARE(problemas.at(0).toObject().value(u"objeto"_s).toString(), u"63"_s);
+    QCOMPARE(problemas.at(0).toObject().value(u"posicao"_s).toInt(), quebrado.size() - 8);
+    QCOMPARE(codigo.value(u"objetos"_s).toArray().size(), 10);
+
+    // From standard input, blanks and line break around.
+    const Resultado entrada =
+        rodar({u"ler"_s, u"-"_s}, QString(), "  " + payloadAna().toUtf8() + "\n");
+    QVERIFY2(entrada.codigo == 0, qPrintable(descrever(entrada)));
+}
+
+// Every code of a picture is read and reported; one broken code makes the answer 1.
+void TestCli::lerImagemComVariosCodigos() {
+    QString quebrado = payloadAna();
+    quebrado.chop(4);
+    quebrado += u"0000"_s;
+    const QImage a = TQRCode::gerarImagem(payloadAna(), 6);
+    const QImage b = TQRCode::gerarImagem(quebrado, 6);
+    QImage dois(a.width() + b.width() + 60, a.height() + 40, QImage::Format_RGB888);
+    dois.fill(Qt::white);
+    QPainter pintor(&dois);
+    pintor.drawImage(20, 20, a);
+    pintor.drawImage(a.width() + 40, 20, b);
+    pintor.end();
+    const QString caminho = m_tmp.filePath(u"dois.png"_s);
+    QVERIFY(dois.save(caminho));
+
+    const Resultado r = rodar({u"ler"_s, caminho, u"--json"_s});
+    QVERIFY2(r.codigo == 1, qPrintable(descrever(r)));
+    const QJsonObject raiz = QJsonDocument::fromJson(r.saida.toUtf8()).object();
+    QCOMPARE(raiz.value(u"origem"_s).toString(), u"imagem"_s);
+    const QJsonArray codigos = raiz.value(u"codigos"_s).toArray();
+    QCOMPARE(codigos.size(), 2);
+    QStringList textos;
+    for (const QJsonValue &c : codigos)
+        textos << c.toObject().value(u"texto"_s).toString();
+    textos.sort();
+    QStringList esperados{payloadAna(), quebrado};
+    esperados.sort();
+    QCOMPARE(textos, esperados);
+
+    const Resultado texto = rodar({u"ler"_s, caminho});
+    QCOMPARE(texto.codigo, 1);
+    QVERIFY(texto.saida.startsWith(u"2 QR Codes encontrados em"_s));
+    QVERIFY(texto.saida.contains(u"QR Code 1 de 2"_s));
+    QVERIFY(texto.saida.contains(u"QR Code 2 de 2"_s));
+
+    // One good code alone: 0.
+    const QString um = m_tmp.filePath(u"um.bmp"_s);
+    QVERIFY(a.save(um));
+    QCOMPARE(rodar({u"ler"_s, um}).codigo, 0);
+}
+
+void TestCli::lerErrosDeUso_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("codigo");
+    QTest::addColumn<QString>("mensagem");
+    QTest::newRow("sem argumento") << QStringList{u"ler"_s} << 2 << u"Falta o código Pix"_s;
+    QTest::newRow("dois argumentos")
+        << QStringList{u"ler"_s, u"a"_s, u"b"_s} << 2 << u"Leia um código por vez"_s;
+    QTest::newRow("imagem que não existe")
+        << QStringList{u"ler"_s, u"nao-existe.png"_s} << 2 << u"Arquivo não encontrado"_s;
+    QTest::newRow("arquivo que não é imagem") << QStringList{u"ler"_s, QStringLiteral(TALVO_CLI)}
+                                              << 2 << u"Não foi possível abrir a imagem"_s;
+    QTest::newRow("imagem sem QR Code") << QStringList{u"ler"_s, u"branca.png"_s} << 1 << QString();
+}
+
+void TestCli::lerErrosDeUso() {
+    QFETCH(QStringList, args);
+    QFETCH(int, codigo);
+    QFETCH(QString, mensagem);
+    QImage branca(200, 200, QImage::Format_RGB888);
+    branca.fill(Qt::white);
+    QVERIFY(branca.save(m_tmp.filePath(u"branca.png"_s)));
+    const Resultado r = rodar(args, m_tmp.path());
+    QVERIFY2(r.codigo == codigo, qPrintable(descrever(r)));
+    QVERIFY2(r.erros.contains(mensagem), qPrintable(descrever(r)));
+}
+
+// A thousand rows, two of them bad: both reported by line number, the rest written.
+void TestCli::loteMilLinhas() {
+    QTemporaryDir dir;
+    QByteArray csv = "chave,nome,cidade,valor,id\n";
+    TPayload p;
+    QStringList esperados;
+    for (int i = 1; i <= 1000; ++i) {
+        const int linha = i + 1;
+        if (linha == 137) {
+            csv += "sem-tipo,Ana,Rio,1,X\n";
+            continue;
+        }
+        if (linha == 801) {
+            csv += "+5511987654321,Ana,Rio,-3,X\n";
+            continue;
+        }
+        const QString tel = u"+55119%1"_s.arg(10000000 + i);
+        csv += u"%1,Cliente %2,Cidade,\"%3,%4\",C%2\n"_s.arg(tel)
+                   .arg(i)
+                   .arg(i)
+                   .arg(i % 100, 2, 10, QChar(u'0'))
+                   .toUtf8();
+        esperados << p.GerarPayload(tel, u"Cliente %1"_s.arg(i), u"Cidade"_s,
+                                    u"%1,%2"_s.arg(i).arg(i % 100, 2, 10, QChar(u'0')),
+                                    u"C%1"_s.arg(i));
+    }
+    const QString arquivo = escreverCsv(dir.path(), u"clientes.csv"_s, csv);
+    const QString pasta = dir.filePath(u"saida/qr"_s);
+    const Resultado r = rodar({u"lote"_s, arquivo, u"--pasta"_s, pasta});
+    QVERIFY2(r.codigo == 1, qPrintable(descrever(r)));
+    QVERIFY2(r.erros.contains(u"Linha 137: O tipo da chave não foi detectado"_s),
+             qPrintable(r.erros));
+    QVERIFY2(r.erros.contains(u"Linha 801: O valor não pode ser negativo"_s), qPrintable(r.erros));
+    QCOMPARE(r.erros.count(u"Linha "_s), 2);
+    // No progress line when the error stream is not a terminal.
+    QVERIFY(!r.erros.contains(u'\r'));
+    QVERIFY(r.saida.contains(u"998 de 1000 linhas gravadas"_s));
+
+    const QStringList linhas = linhasDoCsv(QDir(pasta).filePath(u"payloads.csv"_s));
+    QCOMPARE(linhas.size(), 999);
+    QCOMPARE(linhas.first(), u"linha,arquivo,chave,nome,cidade,valor,id,payload"_s);
+    QStringList payloads;
+    for (qsizetype i = 1; i < linhas.size(); ++i)
+        payloads << linhas[i].section(u',', -1);
+    QCOMPARE(payloads, esperados);
+    QCOMPARE(QDir(pasta).entryList({u"*.png"_s}, QDir::Files).size(), 998);
+    // A sample of the pictures, read back.
+    for (int i : {1, 2, 500, 998}) {
+        const QString nome = linhas[i].section(u',', 1, 1);
+        QCOMPARE(zbarDecode(QImage(QDir(pasta).filePath(nome))), QStringList{payloads[i - 1]});
+    }
+}
+
+// Spreadsheets write CSV in several ways; all read alike.
+void TestCli::loteVariantes_data() {
+    QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<QString>("separador");
+    const QByteArray bom = "\xEF\xBB\xBF";
+    QTest::newRow("vírgulas") << QByteArray("chave,nome,cidade,valor,id\n"
+                                            "(11) 98765-4321,Ana Souza,São Paulo,\"25,90\","
+                                            "PEDIDO-123\n")
+                              << u","_s;
+    QTest::newRow("BOM, ponto e vírgula, CRLF")
+        << bom + QByteArray("chave;nome;cidade;valor;id\r\n"
+                            "(11) 98765-4321;Ana Souza;São Paulo;25,90;PEDIDO-123\r\n")
+        << u";"_s;
+    QTest::newRow("BOM, vírgulas, colunas trocadas, aspas e espaços")
+        << bom + QByteArray("ID, Valor ,nome,CIDADE,chave\n"
+                            " PEDIDO-123 , \"25,90\",\"Ana Souza\", São Paulo ,(11) 98765-4321\n"
+                            ",,,,\n\n")
+        << u","_s;
+}
+
+void TestCli::loteVariantes() {
+    QFETCH(QByteArray, csv);
+    QFETCH(QString, separador);
+    QTemporaryDir dir;
+    const QString arquivo = escreverCsv(dir.path(), u"c.csv"_s, csv);
+    const Resultado r = rodar({u"lote"_s, arquivo, u"-p"_s, dir.filePath(u"out"_s)});
+    QVERIFY2(r.codigo == 0, qPrintable(descrever(r)));
+    QVERIFY2(r.saida.startsWith(u"1 de 1 linhas gravadas"_s), qPrintable(r.saida));
+    const QStringList linhas = linhasDoCsv(dir.filePath(u"out/payloads.csv"_s));
+    QCOMPARE(linhas.size(), 2);
+    QVERIFY(linhas[0].endsWith(u"payload"_s));
+    QCOMPARE(linhas[0].at(u"linha"_s.size() + (linhas[0].startsWith(QChar(0xFEFF)) ? 1 : 0)),
+             separador.at(0));
+    QCOMPARE(linhas[1].section(separador, -1), payloadAna());
+    QCOMPARE(zbarDecode(QImage(dir.filePath(u"out/PEDIDO123_2.png"_s))), QStringList{payloadAna()});
+}
+
+void TestCli::loteCabecalhoRuim() {
+    QTemporaryDir dir;
+    const QString arquivo =
+        escreverCsv(dir.path(), u"c.csv"_s, "chave,nome,cidade,valr\n+5511987654321,A,B,1\n");
+    const Resultado r = rodar({u"lote"_s, arquivo, u"--pasta"_s, dir.filePath(u"out"_s)});
+    QCOMPARE(r.codigo, 1);
+    QVERIFY2(r.erros.contains(u"Linha 1: Coluna desconhecida no cabeçalho: \"valr\""_s),
+             qPrintable(r.erros));
+    QVERIFY(!QFile::exists(dir.filePath(u"out"_s)));
+
+    QCOMPARE(rodar({u"lote"_s, dir.filePath(u"nao-existe.csv"_s), u"--pasta"_s, dir.path()}).codigo,
+             2);
+    QCOMPARE(rodar({u"lote"_s, arquivo}).codigo, 2);
+}
+
+// Identifiers from the file never make a picture leave its folder or overwrite another.
+void TestCli::loteNomesSeguros() {
+    QTemporaryDir dir;
+    const QString arquivo = escreverCsv(dir.path(), u"c.csv"_s,
+                                        "chave,nome,cidade,id\n"
+                                        "+5511987654321,A,B,../../fora\n"
+                                        "+5511987654321,A,B,/etc/passwd\n"
+                                        "+5511987654321,A,B,C:\\\\x\n"
+                                        "+5511987654321,A,B,fora\n"
+                                        "+5511987654321,A,B,..\n");
+    // A folder name that looks like a placeholder is shown as it is.
+    const QString pasta = dir.filePath(u"out %4"_s);
+    const Resultado r = rodar({u"lote"_s, arquivo, u"--pasta"_s, pasta, u"--formato"_s, u"svg"_s});
+    QVERIFY2(r.codigo == 0, qPrintable(descrever(r)));
+    QVERIFY2(r.saida.contains(u"em \""_s + pasta + u"\"; 0 ignoradas"_s), qPrintable(r.saida));
+    QStringList nomes = QDir(pasta).entryList(QDir::Files, QDir::Name);
+    QCOMPARE(nomes, (QStringList{u"Cx_4.svg"_s, u"etcpasswd_3.svg"_s, u"fora_2.svg"_s,
+                                 u"fora_5.svg"_s, u"payloads.csv"_s, u"pix_6.svg"_s}));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{u"c.csv"_s});
+}
+
+QTEST_MAIN(TestCli)
+#include "tst_cli.moc"
