@@ -14,6 +14,7 @@ class TIdiomaCaptions;
 class TfrmChaves;
 class TfrmFaturas;
 class TfrmGerarQR;
+class TfrmImportarExtrato;
 namespace platform {
 class HotKey;
 }
@@ -50,6 +51,9 @@ public:
     TfrmGerarQR *novaJanelaQR(QWidget *dono);
     // An invoices window on the current key (a new invoice started with `inserir`).
     TfrmFaturas *novaJanelaFaturas(QWidget *dono, bool inserir);
+    // "Importar extrato": asks for a statement file and opens the window on it, owned by
+    // `dono`; invoices it marks paid are read again into the standing invoices data set.
+    TfrmImportarExtrato *abrirImportarExtrato(QWidget *dono);
 
 public slots:
     void FormCreate();
@@ -58,6 +62,7 @@ public slots:
     void btnIniciarClick();
     void btnChavesClick();
     void btnFaturasClick();
+    void ImportarExtrato1Click();
     void tratarTeclaAtalho(int id);
     void btnTutoriaisClick();
     void lbAtualizacaoClick();
