@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 constexpr qint64 kMaiorValor = 999'999'999'999'99LL;
@@ -300,10 +302,15 @@ TColunasCsv TLeitorCsv::sugerir(const TLayoutCsv &layout) {
             return (n.contains(u"valor") || n.contains(u"amount") || n.contains(u"value")) &&
                    !n.contains(u"saldo");
         });
-    c.descricao = primeira([](const QString &n) {
-        return n.contains(u"descricao") || n.contains(u"historico") || n.contains(u"memo") ||
-               n.contains(u"detalhe") || n.contains(u"description") || n == u"lancamento";
-    });
+    // Where a bank has both, the description says more than the history ("Pix recebido").
+    for (const QString &termo : {u"descricao"_s, u"description"_s, u"memo"_s, u"historico"_s,
+                                 u"detalhe"_s, u"lancamento"_s}) {
+        c.descricao = primeira([&termo](const QString &n) {
+            return termo == u"lancamento" ? n == termo : n.contains(termo);
+        });
+        if (c.descricao >= 0)
+            break;
+    }
     c.idBanco = primeira([](const QString &n) {
         return n == u"id" || n.contains(u"identificador") || n.contains(u"documento") ||
                n == u"fitid";

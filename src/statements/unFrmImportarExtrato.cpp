@@ -37,8 +37,11 @@ constexpr qint64 kMaiorArquivo = 50LL * 1024 * 1024;
 
 QString escolherPorDialogo(QWidget *parent) {
     LembrarFoco lembrar;
-    QFileDialog dlg(parent, QStringLiteral("Importar extrato"),
-                    QStandardPaths::writableLocation(QStandardPaths::DownloadLocation),
+    // Statements are downloaded from the bank's site.
+    QString pasta = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    if (pasta.isEmpty() || !QDir(pasta).exists())
+        pasta = QDir::homePath();
+    QFileDialog dlg(parent, QStringLiteral("Importar extrato"), pasta,
                     QStringLiteral("Extratos bancários (*.ofx *.csv *.OFX *.CSV);;"
                                    "Todos os arquivos (*)"));
     dlg.setAcceptMode(QFileDialog::AcceptOpen);
@@ -224,8 +227,8 @@ TfrmImportarExtrato::TfrmImportarExtrato(QWidget *dono, Leitura leitura, TConcil
     tblLancamentos->setColumnWidth(colMarcar, 60);
     tblLancamentos->setColumnWidth(colData, 85);
     tblLancamentos->setColumnWidth(colValor, 105);
-    tblLancamentos->setColumnWidth(colFatura, 210);
-    tblLancamentos->setColumnWidth(colSituacao, 135);
+    tblLancamentos->setColumnWidth(colFatura, 230);
+    tblLancamentos->setColumnWidth(colSituacao, 150);
     tblLancamentos->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     tblLancamentos->installEventFilter(this);
 
@@ -348,7 +351,7 @@ void TfrmImportarExtrato::mostrarLinha(int linha) {
     if (escolha >= 0)
         fatura = nomeDaFatura(item.candidatas.at(escolha));
     else if (item.candidatas.size() > 1)
-        fatura = QStringLiteral("%1 faturas possíveis: escolha abaixo").arg(item.candidatas.size());
+        fatura = QStringLiteral("%1 faturas possíveis").arg(item.candidatas.size());
     celula(colFatura, fatura);
     QTableWidgetItem *situacao = celula(colSituacao, palavraSituacao(item.situacao));
     const QColor fundo = corDaSituacao(item.situacao);

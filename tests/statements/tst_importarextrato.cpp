@@ -183,7 +183,7 @@ private slots:
         QCOMPARE(coluna(w, 2), (QStringList{u"R$ 1.234,50"_s, u"R$ 12,50"_s, u"R$ 300,00"_s}));
         QCOMPARE(coluna(w, 3)[0], u"PIX RECEBIDO - JOÃO DA SILVA 7ps"_s);
         QCOMPARE(coluna(w, 4), (QStringList{u"7ps — Maria Souza"_s, u"7pt — João Lima"_s,
-                                            u"2 faturas possíveis: escolha abaixo"_s}));
+                                            u"2 faturas possíveis"_s}));
         QCOMPARE(coluna(w, 5), (QStringList{u"conciliado"_s, u"conciliado"_s, u"a conferir"_s}));
         QCOMPARE(marcas(w), (QList<int>{Qt::Checked, Qt::Checked, Qt::Unchecked}));
         QVERIFY(!w->btnColunas->isVisible());

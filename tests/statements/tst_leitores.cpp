@@ -367,9 +367,8 @@ private slots:
         };
         QCOMPARE(sugestao(u"nubank_bom.csv"_s), colunas(0, 1, -1, -1, 3, 2));
         QCOMPARE(sugestao(u"itau_credito_debito.csv"_s), colunas(0, -1, 3, 4, 1, -1));
-        const TColunasCsv inter = sugestao(u"inter_ponto_virgula.csv"_s);
-        QCOMPARE(inter.data, 0);
-        QCOMPARE(inter.valor, 3);
+        // "Descrição" says more than "Histórico".
+        QCOMPARE(sugestao(u"inter_ponto_virgula.csv"_s), colunas(0, 3, -1, -1, 2, -1));
     }
 
     void csvMalformado_data() {
