@@ -182,6 +182,7 @@ std::vector<TransacaoBruta> examinar(const QByteArray &b, const QString &arquivo
     QList<Aberto> pilha;
     QByteArray folhaPendente; // a leaf whose optional end tag may come next
     int emTransacao = -1;     // depth of the open STMTTRN in `pilha`, or -1
+    bool temExtrato = false;  // a bank or card statement was found
     TransacaoBruta atual;
 
     qsizetype i = corpo;
@@ -262,7 +263,13 @@ std::vector<TransacaoBruta> examinar(const QByteArray &b, const QString &arquivo
         const qsizetype proxima = b.indexOf('<', i);
         const QByteArray conteudo = aparado(b.mid(i, (proxima < 0 ? b.size() : proxima) - i));
         const int linha = linhas.em(abre);
-        if (vazia || !conteudo.isEmpty() || (!fechados.contains(n) && !agregadoConhecido(n))) {
+        const bool agregado = agregadoConhecido(n);
+        if (agregado && !conteudo.isEmpty() && !vazia)
+            throw ErroExtrato(arquivo, linha,
+                              QStringLiteral("a marca <%1> é seguida de um texto (\"%2\") onde "
+                                             "deveriam vir outras marcas.")
+                                  .arg(nome(n), QString::fromLatin1(conteudo.left(40))));
+        if (vazia || !conteudo.isEmpty() || (!fechados.contains(n) && !agregado)) {
             folhaPendente = vazia ? QByteArray() : n;
             if (emTransacao >= 0) {
                 if (n == "TRNAMT") {
@@ -282,6 +289,8 @@ std::vector<TransacaoBruta> examinar(const QByteArray &b, const QString &arquivo
             }
             continue;
         }
+        if (n == "STMTRS" || n == "CCSTMTRS")
+            temExtrato = true;
         if (n == "STMTTRN") {
             if (emTransacao >= 0)
                 throw ErroExtrato(arquivo, linha,
@@ -298,6 +307,10 @@ std::vector<TransacaoBruta> examinar(const QByteArray &b, const QString &arquivo
         throw ErroExtrato(arquivo, pilha.last().linha,
                           QStringLiteral("a marca <%1> não foi fechada: o arquivo termina antes.")
                               .arg(nome(pilha.last().nome)));
+    if (!temExtrato)
+        throw ErroExtrato(arquivo, 0,
+                          QStringLiteral("o arquivo OFX não traz extrato de conta (<STMTRS>) nem "
+                                         "de cartão (<CCSTMTRS>)."));
     return transacoes;
 }
 
@@ -429,8 +442,8 @@ TExtrato TLeitorOfx::ler(const QByteArray &conteudo, const QString &arquivo) {
     const Coleta coleta = lerComLibofx(conteudo, arquivo);
     if (coleta.transacoes.size() != brutas.size())
         throw ErroExtrato(arquivo, 0,
-                          QStringLiteral("o leitor de OFX encontrou %1 transações onde o arquivo "
-                                         "tem %2.")
+                          QStringLiteral("o leitor de OFX reconheceu %1 das %2 transações do "
+                                         "arquivo; alguma está fora do lugar.")
                               .arg(coleta.transacoes.size())
                               .arg(brutas.size()));
 

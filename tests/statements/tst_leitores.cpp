@@ -174,13 +174,27 @@ private slots:
         QTest::newRow("texto qualquer")
             << QByteArray("isto não é um extrato\n") << 0 << u"não é um extrato OFX"_s;
         QTest::newRow("vazio") << QByteArray() << 0 << u"não é um extrato OFX"_s;
-        // Sound tags, but libofx sees no statement around the transaction: no line to give,
-        // and the file is still named.
-        QTest::newRow("transação fora de um extrato")
+        QTest::newRow("sem extrato")
             << QByteArray("OFXHEADER:100\r\nDATA:OFXSGML\r\nVERSION:102\r\n\r\n<OFX>\r\n"
-                          "<STMTTRN>\r\n<TRNTYPE>CREDIT\r\n<DTPOSTED>20250714\r\n"
-                          "<TRNAMT>5.00\r\n<FITID>X\r\n</STMTTRN>\r\n</OFX>\r\n")
-            << 0 << u"encontrou 0 transações onde o arquivo tem 1"_s;
+                          "<SIGNONMSGSRSV1>\r\n<SONRS>\r\n<STATUS>\r\n<CODE>0\r\n</STATUS>\r\n"
+                          "</SONRS>\r\n</SIGNONMSGSRSV1>\r\n</OFX>\r\n")
+            << 0 << u"não traz extrato de conta (<STMTRS>)"_s;
+        // Found by fuzzing (libofx also left part of its parse tree behind on it).
+        QTest::newRow("texto dentro de <OFX>")
+            << QByteArray("OFXHEADE<?<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n"
+                          "<?OFX OFXHEADER=\"200\" VERSION=\"211\" SECURITY=\"NONE\" "
+                          "OLDFILEUID=\"NONE\" NEWFILEUxID=\"NONE\"?>\n<OFX>\nm l ")
+            << 3 << u"<OFX> é seguida de um texto (\"m l\")"_s;
+        // Sound tags, but libofx sees no statement around one transaction: no line to give,
+        // and the file is still named.
+        QTest::newRow("transação fora do extrato")
+            << ofxSgml({{u"<TRNTYPE>CREDIT"_s, u"<DTPOSTED>20250714"_s, u"<TRNAMT>5.00"_s,
+                         u"<FITID>X"_s}})
+                   .replace("<BANKMSGSRSV1>", "<SIGNONMSGSRSV1>\r\n<STMTTRN>\r\n<TRNTYPE>CREDIT"
+                                              "\r\n<DTPOSTED>20250714\r\n<TRNAMT>1.00\r\n"
+                                              "<FITID>Y\r\n</STMTTRN>\r\n</SIGNONMSGSRSV1>\r\n"
+                                              "<BANKMSGSRSV1>")
+            << 0 << u"reconheceu 1 das 2 transações"_s;
     }
 
     void ofxMalformado() {
