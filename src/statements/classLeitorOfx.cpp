@@ -1,5 +1,6 @@
 #include "statements/classLeitorOfx.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
@@ -389,6 +390,14 @@ Coleta lerComLibofx(const QByteArray &conteudo, const QString &arquivo) {
                                                               libofx_free_context);
     if (!contexto)
         throw ErroExtrato(arquivo, 0, QStringLiteral("o leitor de OFX não pôde ser iniciado."));
+    // libofx validates against the OFX DTDs it finds where it was installed; a program
+    // deployed with its libraries (Windows) carries them in libofx/dtd beside the executable.
+    if (QCoreApplication::instance()) {
+        const QString dtd = QCoreApplication::applicationDirPath() + QStringLiteral("/libofx/dtd/");
+        if (QFileInfo::exists(dtd + QStringLiteral("ofx160.dtd")))
+            libofx_set_dtd_dir(contexto.get(),
+                               QFile::encodeName(QDir::toNativeSeparators(dtd)).constData());
+    }
     ofx_set_transaction_cb(contexto.get(), aoLerTransacao, &coleta);
     int rc = -1;
     try {
