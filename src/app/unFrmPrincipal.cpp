@@ -28,6 +28,7 @@
 #include "shell/classMemoLog.h"
 #include "shell/unDtmPrincipal.h"
 #include "shell/unFrmMsg.h"
+#include "statements/unFrmImportarExtrato.h"
 #include "update/unFrmUpdateApps.h"
 
 QPointer<TfrmPrincipal> frmPrincipal;
@@ -47,6 +48,21 @@ QFont fontePixels(const QString &familia, int pixels) {
 bool semChaves() {
     return !dtmPrincipal || !dtmPrincipal->qryChaves || !dtmPrincipal->qryChaves->isOpen() ||
            dtmPrincipal->qryChaves->recordCount() == 0;
+}
+
+// The standing invoices data set read again from the database, on the same invoice and with
+// its filter and sort, so that every list bound to it shows what another window stored. An
+// invoice being inserted or edited is left alone: reading again would throw the user's typing
+// away (the import window refuses to confirm meanwhile).
+void recarregarFaturas() {
+    db::DataSet *q = dtmPrincipal ? dtmPrincipal->qryFaturas : nullptr;
+    if (!q || !q->isOpen() || q->state() != db::DataSet::State::Browse)
+        return;
+    const QVariant atual = q->recNo() > 0 ? q->value(QStringLiteral("id_fatura")) : QVariant();
+    q->close();
+    q->open();
+    if (atual.isValid())
+        q->locate(QStringLiteral("id_fatura"), atual);
 }
 
 } // namespace
@@ -92,6 +108,7 @@ TfrmPrincipal::TfrmPrincipal(QWidget *parent) : QMainWindow(parent) {
 
     connect(Novatabela1, &QAction::triggered, this, &TfrmPrincipal::Novatabela1Click);
     connect(Sair1, &QAction::triggered, this, &TfrmPrincipal::Sair1Click);
+    connect(ImportarExtrato1, &QAction::triggered, this, &TfrmPrincipal::ImportarExtrato1Click);
     connect(btnIniciar, &QToolButton::clicked, this, &TfrmPrincipal::btnIniciarClick);
     connect(btnChaves, &QToolButton::clicked, this, &TfrmPrincipal::btnChavesClick);
     connect(btnFaturas, &QToolButton::clicked, this, &TfrmPrincipal::btnFaturasClick);
@@ -206,6 +223,18 @@ TfrmFaturas *TfrmPrincipal::novaJanelaFaturas(QWidget *dono, bool inserir) {
     TfrmFaturas *janela = TfrmFaturas::abrirNaChaveAtual(dono, inserir);
     frmFaturas = janela;
     connect(janela, &TfrmFaturas::salvarChavePedida, this, &TfrmPrincipal::abrirCadastroChave);
+    connect(janela, &TfrmFaturas::importarExtratoSolicitado, this, [this, janela] {
+        comRelatorioDeErro([this, janela] { abrirImportarExtrato(janela); });
+    });
+    return janela;
+}
+
+TfrmImportarExtrato *TfrmPrincipal::abrirImportarExtrato(QWidget *dono) {
+    TfrmImportarExtrato *janela = TfrmImportarExtrato::importar(dono);
+    if (!janela)
+        return nullptr;
+    connect(janela, &TfrmImportarExtrato::faturasPagas, this,
+            [] { comRelatorioDeErro([] { recarregarFaturas(); }); });
     return janela;
 }
 
@@ -289,6 +318,10 @@ void TfrmPrincipal::btnLerPixClick() {
         novaJanelaLerPix(this); // earlier reader windows stay open, to compare codes
         gLog->LogAdd(lcTeal, QStringLiteral("Abriu \"Ler código Pix\""), true);
     });
+}
+
+void TfrmPrincipal::ImportarExtrato1Click() {
+    comRelatorioDeErro([this] { abrirImportarExtrato(this); });
 }
 
 void TfrmPrincipal::tratarTeclaAtalho(int id) {

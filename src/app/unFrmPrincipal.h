@@ -15,6 +15,7 @@ class TfrmChaves;
 class TfrmFaturas;
 class TfrmGerarQR;
 class TfrmLerPix;
+class TfrmImportarExtrato;
 namespace platform {
 class HotKey;
 }
@@ -52,6 +53,9 @@ public:
     // An invoices window on the current key (a new invoice started with `inserir`).
     TfrmFaturas *novaJanelaFaturas(QWidget *dono, bool inserir);
     TfrmLerPix *novaJanelaLerPix(QWidget *dono);
+    // "Importar extrato": asks for a statement file and opens the window on it, owned by
+    // `dono`; invoices it marks paid are read again into the standing invoices data set.
+    TfrmImportarExtrato *abrirImportarExtrato(QWidget *dono);
 
 public slots:
     void FormCreate();
@@ -61,6 +65,7 @@ public slots:
     void btnChavesClick();
     void btnFaturasClick();
     void btnLerPixClick();
+    void ImportarExtrato1Click();
     void tratarTeclaAtalho(int id);
     void btnTutoriaisClick();
     void lbAtualizacaoClick();

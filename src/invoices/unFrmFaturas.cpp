@@ -198,6 +198,8 @@ TfrmFaturas::TfrmFaturas(QWidget *owner) : QWidget(owner, Qt::Window) {
     connect(btnGerar, &QPushButton::clicked, this, &TfrmFaturas::btnGerarClick);
     connect(btnVerFatura, &QPushButton::clicked, this, &TfrmFaturas::btnVerFaturaClick);
     connect(btnAtualizar, &QPushButton::clicked, this, &TfrmFaturas::btnAtualizarClick);
+    connect(btnImportarExtrato, &QPushButton::clicked, this,
+            &TfrmFaturas::importarExtratoSolicitado);
     connect(btnSalvar, &QPushButton::clicked, this, &TfrmFaturas::btnSalvarClick);
     connect(btnCancelar, &QPushButton::clicked, this, &TfrmFaturas::btnCancelarClick);
     connect(btnHelp2, &QToolButton::clicked, this, &TfrmFaturas::btnHelp2Click);

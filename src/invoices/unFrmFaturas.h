@@ -82,6 +82,8 @@ public:
     static QString palavraStatus(const QVariant &status);
 
 signals:
+    // "Importar extrato": reading a bank statement is up to the program, which owns that window.
+    void importarExtratoSolicitado();
     // Passed up from a QR window this one created: see TfrmGerarQR::salvarChavePedida.
     void salvarChavePedida(TfrmGerarQR *origem, const QString &chave, const QString &tipo,
                            const QString &nome, const QString &cidade);

@@ -1,0 +1,112 @@
+#include "statements/classImportacaoExtrato.h"
+
+#include "db/Connection.h"
+#include "db/Error.h"
+#include "db/SqlText.h"
+#include "shell/Servicos.h"
+#include "shell/classMemoLog.h"
+
+#include <QDateTime>
+#include <QHash>
+
+#include <sqlite3.h>
+
+namespace {
+
+const QString kCriarTabela = QStringLiteral(
+    "CREATE TABLE IF NOT EXISTS extrato_importado ( id INTEGER PRIMARY KEY AUTOINCREMENT,  "
+    "id_banco VARCHAR NOT NULL UNIQUE,  id_fatura INTEGER,  arquivo VARCHAR,  data_importacao "
+    "DATETIME )");
+
+const QString kNadaMudou = QStringLiteral(" Nenhuma fatura foi alterada.");
+
+QString nomeDaFatura(const TBaixa &b) {
+    return b.identificador.isEmpty() ? QStringLiteral("nº %1").arg(b.idFatura) : b.identificador;
+}
+
+db::Connection *exigirConexao(db::Connection *conexao) {
+    if (!conexao || !conexao->isOpen())
+        throw ErroImportacao("O banco de dados não está aberto." + kNadaMudou.toStdString());
+    return conexao;
+}
+
+} // namespace
+
+void TImportacaoExtrato::criarTabela(db::Connection *conexao) {
+    exigirConexao(conexao)->exec(kCriarTabela);
+}
+
+QSet<QString> TImportacaoExtrato::importados(db::Connection *conexao, const QStringList &idsBanco) {
+    criarTabela(conexao);
+    QSet<QString> r;
+    for (const QString &id : idsBanco)
+        if (conexao
+                ->scalar(
+                    QStringLiteral("SELECT count(*) FROM extrato_importado WHERE id_banco = ?1"),
+                    {id})
+                .toLongLong() > 0)
+            r.insert(id);
+    return r;
+}
+
+int TImportacaoExtrato::registrar(db::Connection *conexao, const QString &arquivo,
+                                  const QList<TBaixa> &baixas) {
+    exigirConexao(conexao);
+    QHash<qlonglong, int> porFatura;
+    for (const TBaixa &b : baixas) {
+        if (porFatura.contains(b.idFatura))
+            throw ErroImportacao(
+                QStringLiteral("A fatura %1 foi escolhida para dois lançamentos (linhas %2 e %3); "
+                               "uma fatura é paga uma vez só.")
+                    .arg(nomeDaFatura(b))
+                    .arg(porFatura.value(b.idFatura))
+                    .arg(b.linha)
+                    .append(kNadaMudou)
+                    .toStdString());
+        porFatura.insert(b.idFatura, b.linha);
+    }
+
+    const QString agora = db::toStorageDateTime(QDateTime::currentDateTime());
+    conexao->exec(QStringLiteral("BEGIN IMMEDIATE"));
+    try {
+        criarTabela(conexao);
+        for (const TBaixa &b : baixas) {
+            conexao->scalar(QStringLiteral("UPDATE tbfaturas SET status = 1 WHERE id_fatura = ?1 "
+                                           "AND coalesce(status, 0) NOT IN (1, 3)"),
+                            {b.idFatura});
+            if (conexao->changes() != 1)
+                throw ErroImportacao(QStringLiteral("A fatura %1 não está mais em aberto: foi "
+                                                    "paga, cancelada ou excluída depois que o "
+                                                    "extrato foi lido.")
+                                         .arg(nomeDaFatura(b))
+                                         .append(kNadaMudou)
+                                         .toStdString());
+            try {
+                conexao->scalar(QStringLiteral("INSERT INTO extrato_importado (id_banco, "
+                                               "id_fatura, arquivo, data_importacao) VALUES "
+                                               "(?1, ?2, ?3, ?4)"),
+                                {b.idBanco, b.idFatura, arquivo, agora});
+            } catch (const db::Error &e) {
+                if ((e.sqliteCode() & 0xff) != SQLITE_CONSTRAINT)
+                    throw;
+                throw ErroImportacao(QStringLiteral("O lançamento da linha %1 já foi importado.")
+                                         .arg(b.linha)
+                                         .append(kNadaMudou)
+                                         .toStdString());
+            }
+        }
+        conexao->exec(QStringLiteral("COMMIT"));
+    } catch (...) {
+        try {
+            conexao->exec(QStringLiteral("ROLLBACK"));
+        } catch (...) {
+            // SQLite has already rolled back when the failure was one that ends the transaction.
+        }
+        throw;
+    }
+
+    for (const TBaixa &b : baixas)
+        servicos::logAdd(lcSucesso, QStringLiteral("Fatura %1 marcada como paga pelo extrato %2")
+                                        .arg(nomeDaFatura(b), arquivo));
+    return int(baixas.size());
+}

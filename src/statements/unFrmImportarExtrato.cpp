@@ -1,0 +1,516 @@
+#include "statements/unFrmImportarExtrato.h"
+
+#include "db/Connection.h"
+#include "db/DataSet.h"
+#include "shell/GuardaHandler.h"
+#include "shell/Servicos.h"
+#include "shell/classMemoLog.h"
+#include "shell/unDtmPrincipal.h"
+#include "shell/unFrmMsg.h"
+#include "statements/classImportacaoExtrato.h"
+#include "statements/classLeitorOfx.h"
+#include "statements/unFrmColunasExtrato.h"
+#include "widgets/JanelaAberta.h"
+#include "widgets/LembrarFoco.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QSignalBlocker>
+#include <QStandardPaths>
+#include <QTableWidgetItem>
+
+#include <algorithm>
+#include <exception>
+
+QPointer<TfrmImportarExtrato> frmImportarExtrato;
+
+namespace {
+
+enum Coluna { colMarcar, colData, colValor, colDescricao, colFatura, colSituacao, colTotal };
+
+// A statement is a few hundred kilobytes at most; anything this large is some other file.
+constexpr qint64 kMaiorArquivo = 50LL * 1024 * 1024;
+
+QString escolherPorDialogo(QWidget *parent) {
+    LembrarFoco lembrar;
+    // Statements are downloaded from the bank's site.
+    QString pasta = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    if (pasta.isEmpty() || !QDir(pasta).exists())
+        pasta = QDir::homePath();
+    QFileDialog dlg(parent, QStringLiteral("Importar extrato"), pasta,
+                    QStringLiteral("Extratos bancários (*.ofx *.csv *.OFX *.CSV);;"
+                                   "Todos os arquivos (*)"));
+    dlg.setAcceptMode(QFileDialog::AcceptOpen);
+    dlg.setFileMode(QFileDialog::ExistingFile);
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        return {};
+    return dlg.selectedFiles().constFirst();
+}
+
+db::Connection *conexao() {
+    return dtmPrincipal ? dtmPrincipal->fdConnection : nullptr;
+}
+
+QString nomeDaFatura(const TFaturaAberta &f) {
+    const QString id = f.identificador.trimmed().isEmpty() ? QStringLiteral("nº %1").arg(f.id)
+                                                           : f.identificador.trimmed();
+    return f.cliente.trimmed().isEmpty() ? id : id + QStringLiteral(" — ") + f.cliente.trimmed();
+}
+
+QString plural(int n, const QString &um, const QString &varios) {
+    return QString::number(n) + u' ' + (n == 1 ? um : varios);
+}
+
+int ordemDaSituacao(TSituacao s) {
+    switch (s) {
+    case TSituacao::Conciliado:
+        return 0;
+    case TSituacao::AConferir:
+        return 1;
+    case TSituacao::SemCorrespondencia:
+        return 2;
+    case TSituacao::JaImportado:
+        return 3;
+    }
+    return 4;
+}
+
+QColor corDaSituacao(TSituacao s) {
+    switch (s) {
+    case TSituacao::Conciliado:
+        return QColor(198, 239, 206);
+    case TSituacao::AConferir:
+        return QColor(255, 235, 156);
+    default:
+        return {};
+    }
+}
+
+QString motivo(const TItemConciliacao &item) {
+    switch (item.situacao) {
+    case TSituacao::Conciliado:
+        return QStringLiteral("O valor e o identificador da fatura conferem.");
+    case TSituacao::AConferir:
+        if (item.candidatas.size() > 1)
+            return QStringLiteral("%1 faturas em aberto conferem com este crédito: escolha qual "
+                                  "foi paga.")
+                .arg(item.candidatas.size());
+        if (TConciliador::contemPalavra(item.lancamento.descricao,
+                                        item.candidatas.constFirst().identificador.trimmed()))
+            return QStringLiteral("Outro crédito deste extrato também corresponde a esta fatura.");
+        return QStringLiteral("O valor confere, mas o identificador da fatura não aparece no "
+                              "extrato.");
+    case TSituacao::SemCorrespondencia:
+        return QStringLiteral("Nenhuma fatura em aberto tem este valor.");
+    case TSituacao::JaImportado:
+        return QStringLiteral("Este crédito já foi importado antes.");
+    }
+    return {};
+}
+
+} // namespace
+
+TfrmImportarExtrato::EscolherArquivo TfrmImportarExtrato::escolherArquivoExtrato =
+    escolherPorDialogo;
+
+// -------------------------------------------------------------------------------------------
+// Reading
+
+std::optional<TfrmImportarExtrato::Leitura> TfrmImportarExtrato::ler(QWidget *parent,
+                                                                     const QString &caminho) {
+    const QFileInfo info(caminho);
+    const QString arquivo = info.fileName();
+    QFile f(caminho);
+    if (!f.open(QIODevice::ReadOnly))
+        throw ErroExtrato(
+            arquivo, 0, QStringLiteral("o arquivo não pôde ser aberto (%1).").arg(f.errorString()));
+    if (f.size() > kMaiorArquivo)
+        throw ErroExtrato(arquivo, 0,
+                          QStringLiteral("o arquivo tem mais de 50 MB; não parece um extrato."));
+    const QByteArray conteudo = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        throw ErroExtrato(arquivo, 0,
+                          QStringLiteral("o arquivo não pôde ser lido (%1).").arg(f.errorString()));
+
+    Leitura l;
+    l.caminho = caminho;
+    const QString extensao = info.suffix().toLower();
+    const bool ofx = extensao == u"ofx" || extensao == u"qfx" ||
+                     (extensao != u"csv" && TLeitorOfx::pareceOfx(conteudo));
+    if (ofx) {
+        l.extrato = TLeitorOfx::ler(conteudo, arquivo);
+        return l;
+    }
+
+    l.csv = true;
+    l.textoCsv = TLeitorCsv::decodificar(conteudo);
+    l.layout = TLeitorCsv::examinar(l.textoCsv, arquivo);
+    const std::optional<TColunasCsv> salvas = TColunasSalvas::buscar(l.layout);
+    if (salvas) {
+        l.colunas = *salvas;
+    } else {
+        const std::optional<TColunasCsv> escolha = TfrmColunasExtrato::perguntar(
+            parent, l.layout, TLeitorCsv::amostra(l.textoCsv, l.layout, 5),
+            TLeitorCsv::sugerir(l.layout), true);
+        if (!escolha)
+            return std::nullopt;
+        l.colunas = *escolha;
+    }
+    l.extrato = TLeitorCsv::ler(l.textoCsv, l.layout, l.colunas, arquivo);
+    // Kept only once it has read the file: a wrong choice is asked again next time.
+    if (!salvas)
+        TColunasSalvas::salvar(l.layout, l.colunas);
+    return l;
+}
+
+TfrmImportarExtrato *TfrmImportarExtrato::importar(QWidget *dono) {
+    const QString caminho = escolherArquivoExtrato ? escolherArquivoExtrato(dono) : QString();
+    if (caminho.isEmpty())
+        return nullptr;
+    return importarArquivo(dono, caminho);
+}
+
+TfrmImportarExtrato *TfrmImportarExtrato::importarArquivo(QWidget *dono, const QString &caminho) {
+    try {
+        db::Connection *c = conexao();
+        if (!c || !c->isOpen()) {
+            mostrarErro(QStringLiteral("O banco de dados ainda não foi aberto. Tente de novo em "
+                                       "instantes."));
+            return nullptr;
+        }
+        std::optional<Leitura> l = ler(dono, caminho);
+        if (!l)
+            return nullptr;
+        if (l->extrato.creditos() == 0) {
+            mostrarInformacao(QStringLiteral("O extrato \"%1\" não tem créditos para conferir "
+                                             "com as faturas.")
+                                  .arg(l->extrato.arquivo));
+            return nullptr;
+        }
+        TConciliacao conciliacao = TConciliador::conciliar(l->extrato, c);
+        const QString arquivo = l->extrato.arquivo;
+        const int creditos = l->extrato.creditos();
+        auto *janela = new TfrmImportarExtrato(dono, std::move(*l), std::move(conciliacao));
+        servicos::logAdd(lcInfo, QStringLiteral("Extrato %1 lido: %2")
+                                     .arg(arquivo, plural(creditos, QStringLiteral("crédito"),
+                                                          QStringLiteral("créditos"))));
+        return janela;
+    } catch (const ErroExtrato &e) {
+        mostrarErro(e.mensagem());
+    } catch (const std::exception &e) {
+        mostrarErro(QString::fromUtf8(e.what()));
+    }
+    return nullptr;
+}
+
+// -------------------------------------------------------------------------------------------
+// The window
+
+TfrmImportarExtrato::TfrmImportarExtrato(QWidget *dono, Leitura leitura, TConciliacao conciliacao)
+    : QWidget(dono, Qt::Window), FLeitura(std::move(leitura)),
+      FConciliacao(std::move(conciliacao)) {
+    setupUi(this);
+    setAttribute(Qt::WA_DeleteOnClose);
+    frmImportarExtrato = this;
+
+    tblLancamentos->setColumnCount(colTotal);
+    tblLancamentos->setHorizontalHeaderLabels(
+        {QStringLiteral("Marcar"), QStringLiteral("Data"), QStringLiteral("Valor"),
+         QStringLiteral("Descrição"), QStringLiteral("Fatura"), QStringLiteral("Situação")});
+    QHeaderView *titulos = tblLancamentos->horizontalHeader();
+    titulos->setSectionResizeMode(QHeaderView::Interactive);
+    titulos->setSectionResizeMode(colDescricao, QHeaderView::Stretch);
+    tblLancamentos->setColumnWidth(colMarcar, 60);
+    tblLancamentos->setColumnWidth(colData, 85);
+    tblLancamentos->setColumnWidth(colValor, 105);
+    tblLancamentos->setColumnWidth(colFatura, 230);
+    tblLancamentos->setColumnWidth(colSituacao, 150);
+    tblLancamentos->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    tblLancamentos->installEventFilter(this);
+
+    lbArquivo->setText(QStringLiteral("Arquivo: ") + FLeitura.extrato.arquivo);
+    lbArquivo->setToolTip(QDir::toNativeSeparators(FLeitura.caminho));
+    btnColunas->setVisible(FLeitura.csv);
+
+    connect(btnConfirmar, &QPushButton::clicked, this, &TfrmImportarExtrato::btnConfirmarClick);
+    connect(btnFechar, &QPushButton::clicked, this, &TfrmImportarExtrato::btnFecharClick);
+    connect(btnColunas, &QPushButton::clicked, this, &TfrmImportarExtrato::btnColunasClick);
+    connect(cmbFatura, &QComboBox::activated, this, &TfrmImportarExtrato::cmbFaturaChange);
+    connect(tblLancamentos, &QTableWidget::currentCellChanged, this,
+            &TfrmImportarExtrato::tblLancamentosRowChange);
+
+    mostrar();
+    mostrarJanelaAberta(this, dono);
+}
+
+TfrmImportarExtrato::~TfrmImportarExtrato() = default;
+
+const TItemConciliacao &TfrmImportarExtrato::itemDaLinha(int linha) const {
+    return FConciliacao.itens.at(FOrdem.at(linha));
+}
+
+int TfrmImportarExtrato::escolhaDaLinha(int linha) const {
+    return FEscolha.at(FOrdem.at(linha));
+}
+
+QString TfrmImportarExtrato::palavraSituacao(TSituacao situacao) {
+    switch (situacao) {
+    case TSituacao::Conciliado:
+        return QStringLiteral("conciliado");
+    case TSituacao::AConferir:
+        return QStringLiteral("a conferir");
+    case TSituacao::SemCorrespondencia:
+        return QStringLiteral("sem correspondência");
+    case TSituacao::JaImportado:
+        return QStringLiteral("já importado");
+    }
+    return {};
+}
+
+void TfrmImportarExtrato::mostrar() {
+    const QList<TItemConciliacao> &itens = FConciliacao.itens;
+    FOrdem.clear();
+    FEscolha.clear();
+    for (int i = 0; i < itens.size(); ++i) {
+        FOrdem << i;
+        // Only a single candidate is taken for the user; among several, the user picks.
+        FEscolha << (itens[i].candidatas.size() == 1 ? 0 : -1);
+    }
+    std::stable_sort(FOrdem.begin(), FOrdem.end(), [&itens](int a, int b) {
+        return ordemDaSituacao(itens[a].situacao) < ordemDaSituacao(itens[b].situacao);
+    });
+
+    const QSignalBlocker bloqueio(tblLancamentos);
+    tblLancamentos->clearContents();
+    tblLancamentos->setRowCount(int(FOrdem.size()));
+    for (int linha = 0; linha < FOrdem.size(); ++linha)
+        mostrarLinha(linha);
+
+    const int debitos = FConciliacao.debitosIgnorados;
+    QString resumo =
+        plural(int(itens.size()), QStringLiteral("crédito"), QStringLiteral("créditos")) +
+        QStringLiteral(": ") +
+        plural(FConciliacao.contar(TSituacao::Conciliado), QStringLiteral("conciliado"),
+               QStringLiteral("conciliados")) +
+        QStringLiteral(", %1 a conferir, %2 sem correspondência, ")
+            .arg(FConciliacao.contar(TSituacao::AConferir))
+            .arg(FConciliacao.contar(TSituacao::SemCorrespondencia)) +
+        plural(FConciliacao.contar(TSituacao::JaImportado), QStringLiteral("já importado"),
+               QStringLiteral("já importados")) +
+        u'.';
+    if (debitos > 0)
+        resumo += u' ' +
+                  plural(debitos, QStringLiteral("débito ignorado"),
+                         QStringLiteral("débitos ignorados")) +
+                  u'.';
+    lbResumo->setText(resumo);
+
+    if (tblLancamentos->rowCount() > 0)
+        tblLancamentos->setCurrentCell(0, colMarcar);
+    mostrarEscolhas();
+}
+
+void TfrmImportarExtrato::mostrarLinha(int linha) {
+    const int indice = FOrdem.at(linha);
+    const TItemConciliacao &item = FConciliacao.itens.at(indice);
+    const TLancamento &l = item.lancamento;
+    const int escolha = FEscolha.at(indice);
+    const bool marcavel =
+        item.situacao == TSituacao::Conciliado || item.situacao == TSituacao::AConferir;
+
+    auto celula = [&](int coluna, const QString &texto) {
+        QTableWidgetItem *c = tblLancamentos->item(linha, coluna);
+        if (!c) {
+            c = new QTableWidgetItem;
+            tblLancamentos->setItem(linha, coluna, c);
+        }
+        c->setText(texto);
+        c->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        c->setToolTip(motivo(item));
+        if (!marcavel)
+            c->setForeground(QColor(120, 120, 120));
+        return c;
+    };
+
+    QTableWidgetItem *marcar = celula(colMarcar, QString());
+    if (marcavel) {
+        marcar->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        if (marcar->data(Qt::CheckStateRole).isNull())
+            marcar->setCheckState(item.situacao == TSituacao::Conciliado ? Qt::Checked
+                                                                         : Qt::Unchecked);
+    }
+    celula(colData, l.data.toString(QStringLiteral("dd/MM/yyyy")));
+    celula(colValor, textoCentavos(l.centavos))
+        ->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    celula(colDescricao, l.descricao);
+    QString fatura;
+    if (escolha >= 0)
+        fatura = nomeDaFatura(item.candidatas.at(escolha));
+    else if (item.candidatas.size() > 1)
+        fatura = QStringLiteral("%1 faturas possíveis").arg(item.candidatas.size());
+    celula(colFatura, fatura);
+    QTableWidgetItem *situacao = celula(colSituacao, palavraSituacao(item.situacao));
+    const QColor fundo = corDaSituacao(item.situacao);
+    if (fundo.isValid())
+        situacao->setBackground(fundo);
+}
+
+void TfrmImportarExtrato::mostrarEscolhas() {
+    const QSignalBlocker bloqueio(cmbFatura);
+    cmbFatura->clear();
+    const int linha = tblLancamentos->currentRow();
+    if (linha < 0 || linha >= FOrdem.size()) {
+        cmbFatura->setEnabled(false);
+        return;
+    }
+    const TItemConciliacao &item = itemDaLinha(linha);
+    const bool escolher = item.situacao == TSituacao::AConferir && item.candidatas.size() > 1;
+    if (escolher)
+        cmbFatura->addItem(QStringLiteral("(escolha a fatura)"), -1);
+    for (int i = 0; i < item.candidatas.size(); ++i)
+        cmbFatura->addItem(nomeDaFatura(item.candidatas[i]), i);
+    cmbFatura->setCurrentIndex(std::max(0, cmbFatura->findData(escolhaDaLinha(linha))));
+    cmbFatura->setEnabled(escolher);
+}
+
+void TfrmImportarExtrato::tblLancamentosRowChange() {
+    mostrarEscolhas();
+}
+
+void TfrmImportarExtrato::cmbFaturaChange(int indice) {
+    const int linha = tblLancamentos->currentRow();
+    if (linha < 0 || linha >= FOrdem.size() || indice < 0)
+        return;
+    const int escolha = cmbFatura->itemData(indice).toInt();
+    FEscolha[FOrdem.at(linha)] = escolha;
+    mostrarLinha(linha);
+    // Picking the invoice is saying that this credit paid it.
+    if (QTableWidgetItem *marcar = tblLancamentos->item(linha, colMarcar);
+        marcar && (marcar->flags() & Qt::ItemIsUserCheckable))
+        marcar->setCheckState(escolha >= 0 ? Qt::Checked : Qt::Unchecked);
+}
+
+void TfrmImportarExtrato::keyPressEvent(QKeyEvent *event) {
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool TfrmImportarExtrato::eventFilter(QObject *watched, QEvent *event) {
+    // Space ticks the row's box wherever the current cell is in the row.
+    if (watched == tblLancamentos && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Space) {
+        const int linha = tblLancamentos->currentRow();
+        QTableWidgetItem *marcar = linha >= 0 ? tblLancamentos->item(linha, colMarcar) : nullptr;
+        if (marcar && (marcar->flags() & Qt::ItemIsUserCheckable))
+            marcar->setCheckState(marcar->checkState() == Qt::Checked ? Qt::Unchecked
+                                                                      : Qt::Checked);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TfrmImportarExtrato::btnFecharClick() {
+    close();
+}
+
+// -------------------------------------------------------------------------------------------
+// Confirming
+
+void TfrmImportarExtrato::btnConfirmarClick() {
+    comRelatorioDeErro([this] { confirmar(); });
+}
+
+void TfrmImportarExtrato::confirmar() {
+    db::Connection *c = conexao();
+    if (!c || !c->isOpen()) {
+        mostrarErro(QStringLiteral("O banco de dados não está aberto."));
+        return;
+    }
+    // An invoice being edited would be saved over the status set here.
+    if (const db::DataSet *q = dtmPrincipal->qryFaturas;
+        q && (q->state() == db::DataSet::State::Insert || q->state() == db::DataSet::State::Edit)) {
+        mostrarErro(QStringLiteral("Há uma fatura sendo inserida ou editada na janela Faturas. "
+                                   "Salve ou cancele essa edição antes de confirmar o extrato."));
+        return;
+    }
+
+    QList<TBaixa> baixas;
+    for (int linha = 0; linha < tblLancamentos->rowCount(); ++linha) {
+        const QTableWidgetItem *marcar = tblLancamentos->item(linha, colMarcar);
+        if (!marcar || !(marcar->flags() & Qt::ItemIsUserCheckable) ||
+            marcar->checkState() != Qt::Checked)
+            continue;
+        const TItemConciliacao &item = itemDaLinha(linha);
+        const int escolha = escolhaDaLinha(linha);
+        if (escolha < 0) {
+            tblLancamentos->setCurrentCell(linha, colFatura);
+            mostrarErro(QStringLiteral("Escolha a fatura paga pelo crédito de %1 de %2 (linha %3 "
+                                       "do arquivo).")
+                            .arg(textoCentavos(item.lancamento.centavos),
+                                 item.lancamento.data.toString(QStringLiteral("dd/MM/yyyy")))
+                            .arg(item.lancamento.linha));
+            return;
+        }
+        const TFaturaAberta &f = item.candidatas.at(escolha);
+        baixas << TBaixa{item.lancamento.idBanco, f.id, f.identificador.trimmed(),
+                         item.lancamento.linha};
+    }
+    if (baixas.isEmpty()) {
+        mostrarAviso(QStringLiteral("Nenhum crédito está marcado. Marque os créditos cujas "
+                                    "faturas devem ficar pagas."));
+        return;
+    }
+
+    int pagas = 0;
+    try {
+        pagas = TImportacaoExtrato::registrar(c, FLeitura.extrato.arquivo, baixas);
+    } catch (const ErroImportacao &e) {
+        mostrarErro(QString::fromUtf8(e.what()));
+        return;
+    } catch (const std::exception &e) {
+        mostrarErro(QStringLiteral("Não foi possível confirmar o extrato: %1\nNenhuma fatura foi "
+                                   "alterada.")
+                        .arg(QString::fromUtf8(e.what())));
+        return;
+    }
+    emit faturasPagas(pagas);
+    reconciliar();
+    mostrarInformacao(pagas == 1 ? QStringLiteral("1 fatura marcada como paga.")
+                                 : QStringLiteral("%1 faturas marcadas como pagas.").arg(pagas));
+}
+
+void TfrmImportarExtrato::reconciliar() {
+    FConciliacao = TConciliador::conciliar(FLeitura.extrato, conexao());
+    mostrar();
+}
+
+void TfrmImportarExtrato::btnColunasClick() {
+    comRelatorioDeErro([this] {
+        if (!FLeitura.csv)
+            return;
+        const std::optional<TColunasCsv> novas = TfrmColunasExtrato::perguntar(
+            this, FLeitura.layout, TLeitorCsv::amostra(FLeitura.textoCsv, FLeitura.layout, 5),
+            FLeitura.colunas, false);
+        if (!novas)
+            return;
+        TExtrato extrato;
+        try {
+            extrato = TLeitorCsv::ler(FLeitura.textoCsv, FLeitura.layout, *novas,
+                                      FLeitura.extrato.arquivo);
+        } catch (const ErroExtrato &e) {
+            mostrarErro(e.mensagem() + QStringLiteral("\nAs colunas de antes continuam valendo."));
+            return;
+        }
+        TColunasSalvas::salvar(FLeitura.layout, *novas);
+        FLeitura.colunas = *novas;
+        FLeitura.extrato = std::move(extrato);
+        reconciliar();
+    });
+}
