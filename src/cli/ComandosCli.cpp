@@ -21,6 +21,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -300,8 +301,9 @@ bool payloadDoPedido(const PedidoPix &pedido, Terminal &t, PayloadPix &r) {
     return true;
 }
 
-int comandoPayload(const Comando &c, const QStringList &resto, Terminal &t) {
-    Analise a;
+// Reads a command's options: the exit code when the command ends there (a usage error, or its
+// help shown), nothing when it goes on.
+std::optional<int> lerOpcoes(const Comando &c, const QStringList &resto, Terminal &t, Analise &a) {
     analisar(c, resto, a);
     if (!a.erro.isEmpty())
         return erroDeUso(t, a.erro, c.nome);
@@ -309,6 +311,13 @@ int comandoPayload(const Comando &c, const QStringList &resto, Terminal &t) {
         t.saida << ajudaDoComando(c) << Qt::flush;
         return kCerto;
     }
+    return std::nullopt;
+}
+
+int comandoPayload(const Comando &c, const QStringList &resto, Terminal &t) {
+    Analise a;
+    if (const std::optional<int> fim = lerOpcoes(c, resto, t, a))
+        return *fim;
     PedidoPix pedido;
     int codigo = kCerto;
     if (!lerPedido(a, c.nome, t, pedido, codigo))
@@ -322,13 +331,8 @@ int comandoPayload(const Comando &c, const QStringList &resto, Terminal &t) {
 
 int comandoQR(const Comando &c, const QStringList &resto, Terminal &t) {
     Analise a;
-    analisar(c, resto, a);
-    if (!a.erro.isEmpty())
-        return erroDeUso(t, a.erro, c.nome);
-    if (a.ajuda) {
-        t.saida << ajudaDoComando(c) << Qt::flush;
-        return kCerto;
-    }
+    if (const std::optional<int> fim = lerOpcoes(c, resto, t, a))
+        return *fim;
     const QString arquivo = a.parser.value(u"saida"_s);
     const bool terminal = a.parser.isSet(u"terminal"_s);
     if (arquivo.isEmpty() && !terminal)
@@ -463,13 +467,8 @@ bool pareceImagem(const QString &argumento) {
 
 int comandoLer(const Comando &c, const QStringList &resto, Terminal &t) {
     Analise a;
-    analisar(c, resto, a);
-    if (!a.erro.isEmpty())
-        return erroDeUso(t, a.erro, c.nome);
-    if (a.ajuda) {
-        t.saida << ajudaDoComando(c) << Qt::flush;
-        return kCerto;
-    }
+    if (const std::optional<int> fim = lerOpcoes(c, resto, t, a))
+        return *fim;
     const QStringList args = a.parser.positionalArguments();
     if (args.size() != 1)
         return erroDeUso(t,
@@ -577,13 +576,8 @@ private:
 
 int comandoLote(const Comando &c, const QStringList &resto, Terminal &t) {
     Analise a;
-    analisar(c, resto, a);
-    if (!a.erro.isEmpty())
-        return erroDeUso(t, a.erro, c.nome);
-    if (a.ajuda) {
-        t.saida << ajudaDoComando(c) << Qt::flush;
-        return kCerto;
-    }
+    if (const std::optional<int> fim = lerOpcoes(c, resto, t, a))
+        return *fim;
     const QStringList args = a.parser.positionalArguments();
     if (args.size() != 1)
         return erroDeUso(t,

@@ -1,4 +1,5 @@
 #include "pix/LeitorBRCode.h"
+#include "pix/Crc16.h"
 
 #include "pix/classPayload.h"
 
@@ -61,18 +62,6 @@ bool ehModelo(int id) {
     return (id >= 26 && id <= 51) || id == 62 || (id >= 80 && id <= 99);
 }
 
-constexpr std::array<std::uint16_t, 256> tabelaCrc() {
-    std::array<std::uint16_t, 256> t{};
-    for (unsigned i = 0; i < 256; ++i) {
-        unsigned r = i << 8;
-        for (int b = 0; b < 8; ++b)
-            r = (r & 0x8000) ? ((r << 1) ^ 0x1021) : (r << 1);
-        t[i] = std::uint16_t(r & 0xFFFF);
-    }
-    return t;
-}
-constexpr auto kTabelaCrc = tabelaCrc();
-
 QString hex4(std::uint16_t crc) {
     static constexpr char16_t digitos[] = u"0123456789ABCDEF";
     QString r(4, Qt::Uninitialized);
@@ -85,18 +74,18 @@ QString hex4(std::uint16_t crc) {
 
 // CRC-16/CCITT-FALSE over UTF-8 bytes.
 QString crc16(const QByteArray &bytes) {
-    std::uint16_t crc = 0xFFFF;
+    std::uint16_t crc = crc16::kInicio;
     for (char b : bytes)
-        crc = std::uint16_t((crc << 8) ^ kTabelaCrc[((crc >> 8) ^ std::uint8_t(b)) & 0xFF]);
+        crc = crc16::passo(crc, std::uint8_t(b));
     return hex4(crc);
 }
 
 // The same over the low byte of each UTF-16 code unit, as TPayload::CalcularCRC16 does, without
 // copying the text.
 QString crc16(QStringView texto) {
-    std::uint16_t crc = 0xFFFF;
+    std::uint16_t crc = crc16::kInicio;
     for (QChar c : texto)
-        crc = std::uint16_t((crc << 8) ^ kTabelaCrc[((crc >> 8) ^ c.unicode()) & 0xFF]);
+        crc = crc16::passo(crc, std::uint8_t(c.unicode() & 0xFF));
     return hex4(crc);
 }
 

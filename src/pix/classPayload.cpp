@@ -1,4 +1,5 @@
 #include "pix/classPayload.h"
+#include "pix/Crc16.h"
 
 #include <QDate>
 #include <QLocale>
@@ -128,18 +129,6 @@ QString identificadorPayload(const QString &codigo) {
     s.truncate(25);
     return s.isEmpty() ? u"***"_s : s;
 }
-
-constexpr std::array<std::uint16_t, 256> makeCrcTable() {
-    std::array<std::uint16_t, 256> t{};
-    for (unsigned i = 0; i < 256; ++i) {
-        unsigned r = i << 8;
-        for (int b = 0; b < 8; ++b)
-            r = (r & 0x8000) ? ((r << 1) ^ 0x1021) : (r << 1);
-        t[i] = std::uint16_t(r & 0xFFFF);
-    }
-    return t;
-}
-constexpr auto kCrcTable = makeCrcTable();
 
 // Rounds a plain decimal text ("-1.005", "12") to cents, halves away from zero.
 QString arredondarCentavos(const QString &decimal) {
@@ -330,11 +319,9 @@ QString TPayload::FormatarTamanho(const QString &texto) {
 }
 
 QString TPayload::CalcularCRC16(const QString &texto) {
-    std::uint16_t crc = 0xFFFF;
-    for (QChar c : texto) {
-        const std::uint8_t byte = std::uint8_t(c.unicode() & 0xFF);
-        crc = std::uint16_t((crc << 8) ^ kCrcTable[(crc >> 8) ^ byte]);
-    }
+    std::uint16_t crc = pix::crc16::kInicio;
+    for (QChar c : texto)
+        crc = pix::crc16::passo(crc, std::uint8_t(c.unicode() & 0xFF));
     return QString::asprintf("%04X", unsigned(crc));
 }
 
