@@ -1,18 +1,17 @@
 // Our BR Code reader against an independent one, the npm package pix-utils: a seeded random
 // table of good and broken codes goes to both; they must accept the same good ones, read the
 // same fields, and refuse the broken ones pix-utils checks at all.
+
+#include "PixUtils.h"
+
 #include "pix/LeitorBRCode.h"
 #include "pix/classPayload.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
-#include <QProcess>
 #include <QRandomGenerator>
-#include <QStandardPaths>
 #include <QTest>
 
 #include <vector>
@@ -334,30 +333,8 @@ void TestLeitorInterop::initTestCase() {
     for (const Caso &c : m_casos)
         entrada.append(c.texto);
 
-    // The peer parser is part of the test set-up: when it is missing the check has not run,
-    // which must show as a failure, never as a pass or a skip.
-    const QString node = QStandardPaths::findExecutable(u"node"_s);
-    if (node.isEmpty())
-        QFAIL("Node.js (node) not found on PATH: run scripts/install-deps");
-    const QDir dir(QStringLiteral(PIX_INTEROP_DIR));
-    if (!QFileInfo::exists(dir.filePath(u"node_modules/pix-utils/package.json"_s)))
-        QFAIL(qPrintable(
-            u"npm package pix-utils missing in %1: run scripts/install-deps"_s.arg(dir.path())));
-
-    QProcess proc;
-    proc.setWorkingDirectory(dir.path());
-    proc.start(node, {dir.filePath(u"ler-brcodes.js"_s)});
-    QVERIFY2(proc.waitForStarted(30000), qPrintable(proc.errorString()));
-    proc.write(QJsonDocument(entrada).toJson(QJsonDocument::Compact));
-    proc.closeWriteChannel();
-    QVERIFY2(proc.waitForFinished(120000), "node did not finish");
-    const QByteArray erros = proc.readAllStandardError();
-    QVERIFY2(proc.exitStatus() == QProcess::NormalExit && proc.exitCode() == 0, erros.constData());
-
-    QJsonParseError erro;
-    const QJsonDocument saida = QJsonDocument::fromJson(proc.readAllStandardOutput(), &erro);
-    QVERIFY2(erro.error == QJsonParseError::NoError, qPrintable(erro.errorString()));
-    m_lidos = saida.array();
+    const QString falha = rodarPixUtils(u"ler-brcodes.js"_s, entrada, m_lidos);
+    QVERIFY2(falha.isEmpty(), qPrintable(falha));
     QCOMPARE(m_lidos.size(), qsizetype(m_casos.size()));
 }
 

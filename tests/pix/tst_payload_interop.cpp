@@ -1,14 +1,13 @@
 // Our payloads read back by an independent BR Code parser, the npm package pix-utils.
+
+#include "PixUtils.h"
+
 #include "pix/classPayload.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTest>
 
 #include <vector>
@@ -85,30 +84,8 @@ void TestPayloadInterop::initTestCase() {
         entrada.append(m_payloads.last());
     }
 
-    // The peer parser is part of the test set-up: when it is missing the check has not run,
-    // which must show as a failure, never as a pass or a skip.
-    const QString node = QStandardPaths::findExecutable(u"node"_s);
-    if (node.isEmpty())
-        QFAIL("Node.js (node) not found on PATH: run scripts/install-deps");
-    const QDir dir(QStringLiteral(PIX_INTEROP_DIR));
-    if (!QFileInfo::exists(dir.filePath(u"node_modules/pix-utils/package.json"_s)))
-        QFAIL(qPrintable(
-            u"npm package pix-utils missing in %1: run scripts/install-deps"_s.arg(dir.path())));
-
-    QProcess proc;
-    proc.setWorkingDirectory(dir.path());
-    proc.start(node, {dir.filePath(u"parse-payloads.js"_s)});
-    QVERIFY2(proc.waitForStarted(30000), qPrintable(proc.errorString()));
-    proc.write(QJsonDocument(entrada).toJson(QJsonDocument::Compact));
-    proc.closeWriteChannel();
-    QVERIFY2(proc.waitForFinished(120000), "node did not finish");
-    const QByteArray erros = proc.readAllStandardError();
-    QVERIFY2(proc.exitStatus() == QProcess::NormalExit && proc.exitCode() == 0, erros.constData());
-
-    QJsonParseError erro;
-    const QJsonDocument saida = QJsonDocument::fromJson(proc.readAllStandardOutput(), &erro);
-    QVERIFY2(erro.error == QJsonParseError::NoError, qPrintable(erro.errorString()));
-    m_lidos = saida.array();
+    const QString falha = rodarPixUtils(u"parse-payloads.js"_s, entrada, m_lidos);
+    QVERIFY2(falha.isEmpty(), qPrintable(falha));
     QCOMPARE(m_lidos.size(), qsizetype(m_casos.size()));
 }
 
