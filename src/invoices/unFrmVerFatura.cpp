@@ -11,6 +11,7 @@
 #include "shell/GuardaHandler.h"
 #include "shell/Servicos.h"
 #include "shell/unDtmPrincipal.h"
+#include "widgets/EscFecha.h"
 #include "widgets/PictureBox.h"
 
 using namespace Qt::StringLiterals;
@@ -104,12 +105,7 @@ void TfrmVerFatura::btnFecharClick() {
 }
 
 void TfrmVerFatura::FormKeyDown(QKeyEvent *event) {
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        close();
-        return;
-    }
-    event->ignore();
+    widgets::escFecha(this, event);
 }
 
 void TfrmVerFatura::keyPressEvent(QKeyEvent *event) {
@@ -119,11 +115,7 @@ void TfrmVerFatura::keyPressEvent(QKeyEvent *event) {
 }
 
 bool TfrmVerFatura::eventFilter(QObject *watched, QEvent *event) {
-    if (event->type() == QEvent::KeyPress) {
-        auto *key = static_cast<QKeyEvent *>(event);
-        FormKeyDown(key);
-        if (key->isAccepted())
-            return true;
-    }
+    if (widgets::teclaParaOForm(event, [this](QKeyEvent *tecla) { FormKeyDown(tecla); }))
+        return true;
     return QWidget::eventFilter(watched, event);
 }

@@ -1,5 +1,6 @@
 #include "qrimage/unFrmImageView.h"
 #include "widgets/Centralizar.h"
+#include "widgets/EscFecha.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -69,12 +70,7 @@ void TfrmImageView::SpeedButton1Click() {
 }
 
 void TfrmImageView::FormKeyDown(QKeyEvent *event) {
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        close();
-        return;
-    }
-    event->ignore();
+    widgets::escFecha(this, event);
 }
 
 void TfrmImageView::keyPressEvent(QKeyEvent *event) {
@@ -84,11 +80,7 @@ void TfrmImageView::keyPressEvent(QKeyEvent *event) {
 }
 
 bool TfrmImageView::eventFilter(QObject *watched, QEvent *event) {
-    if (event->type() == QEvent::KeyPress) {
-        auto *key = static_cast<QKeyEvent *>(event);
-        FormKeyDown(key);
-        if (key->isAccepted())
-            return true;
-    }
+    if (widgets::teclaParaOForm(event, [this](QKeyEvent *tecla) { FormKeyDown(tecla); }))
+        return true;
     return QWidget::eventFilter(watched, event);
 }
