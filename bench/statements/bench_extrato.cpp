@@ -1,6 +1,7 @@
 // Statement import at the size of a busy month: 2 000 transactions read from OFX (libofx, after
 // the structure walk) and from CSV, and 2 000 credits matched against 20 000 open invoices.
 // No target is set; the figures show the cost a user waits for after choosing the file.
+#include "ExtratoOfx.h"
 #include "statements/classConciliacao.h"
 #include "statements/classLeitorCsv.h"
 #include "statements/classLeitorOfx.h"
@@ -32,46 +33,17 @@ QString memo(int i) {
 }
 
 QByteArray ofx() {
-    QStringList l{u"OFXHEADER:100"_s,
-                  u"DATA:OFXSGML"_s,
-                  u"VERSION:102"_s,
-                  u"SECURITY:NONE"_s,
-                  u"ENCODING:USASCII"_s,
-                  u"CHARSET:1252"_s,
-                  u"COMPRESSION:NONE"_s,
-                  u"OLDFILEUID:NONE"_s,
-                  u"NEWFILEUID:NONE"_s,
-                  QString(),
-                  u"<OFX>"_s,
-                  u"<BANKMSGSRSV1>"_s,
-                  u"<STMTTRNRS>"_s,
-                  u"<TRNUID>1"_s,
-                  u"<STATUS>"_s,
-                  u"<CODE>0"_s,
-                  u"<SEVERITY>INFO"_s,
-                  u"</STATUS>"_s,
-                  u"<STMTRS>"_s,
-                  u"<CURDEF>BRL"_s,
-                  u"<BANKACCTFROM>"_s,
-                  u"<BANKID>0001"_s,
-                  u"<ACCTID>555"_s,
-                  u"<ACCTTYPE>CHECKING"_s,
-                  u"</BANKACCTFROM>"_s,
-                  u"<BANKTRANLIST>"_s,
-                  u"<DTSTART>20250701"_s,
-                  u"<DTEND>20250731"_s};
+    QList<QStringList> transacoes;
     for (int i = 0; i < kTransacoes; ++i) {
         const qint64 c = centavos(i);
-        l << u"<STMTTRN>"_s << (c < 0 ? u"<TRNTYPE>DEBIT"_s : u"<TRNTYPE>CREDIT"_s)
-          << u"<DTPOSTED>202507%1"_s.arg(1 + i % 28, 2, 10, QChar(u'0'))
-          << u"<TRNAMT>%1%2.%3"_s.arg(c < 0 ? u"-"_s : QString())
-                 .arg(std::abs(c) / 100)
-                 .arg(std::abs(c) % 100, 2, 10, QChar(u'0'))
-          << u"<FITID>%1"_s.arg(i) << u"<MEMO>"_s + memo(i) << u"</STMTTRN>"_s;
+        transacoes << QStringList{c < 0 ? u"<TRNTYPE>DEBIT"_s : u"<TRNTYPE>CREDIT"_s,
+                                  u"<DTPOSTED>202507%1"_s.arg(1 + i % 28, 2, 10, QChar(u'0')),
+                                  u"<TRNAMT>%1%2.%3"_s.arg(c < 0 ? u"-"_s : QString())
+                                      .arg(std::abs(c) / 100)
+                                      .arg(std::abs(c) % 100, 2, 10, QChar(u'0')),
+                                  u"<FITID>%1"_s.arg(i), u"<MEMO>"_s + memo(i)};
     }
-    l << u"</BANKTRANLIST>"_s << u"</STMTRS>"_s << u"</STMTTRNRS>"_s << u"</BANKMSGSRSV1>"_s
-      << u"</OFX>"_s;
-    return l.join(u"\r\n"_s).toLatin1();
+    return ofxSgml(transacoes);
 }
 
 QString csv() {

@@ -2,6 +2,7 @@
 // windows-1252 with unclosed leaves, OFX 2.11 XML in UTF-8, CSVs with ";" and decimal comma,
 // with "," and credit/debit columns, with a byte-order mark; and broken ones, whose message
 // must name the file and the line.
+#include "ExtratoOfx.h"
 #include "PastaDeDados.h"
 #include "statements/classExtrato.h"
 #include "statements/classLeitorCsv.h"
@@ -56,43 +57,6 @@ TColunasCsv colunas(int data, int valor, int credito, int debito, int descricao,
     c.descricao = descricao;
     c.idBanco = id;
     return c;
-}
-
-// An SGML statement of the given transactions, each a list of its leaf lines.
-QByteArray ofxSgml(const QList<QStringList> &transacoes) {
-    QStringList l{u"OFXHEADER:100"_s,
-                  u"DATA:OFXSGML"_s,
-                  u"VERSION:102"_s,
-                  u"SECURITY:NONE"_s,
-                  u"ENCODING:USASCII"_s,
-                  u"CHARSET:1252"_s,
-                  u"COMPRESSION:NONE"_s,
-                  u"OLDFILEUID:NONE"_s,
-                  u"NEWFILEUID:NONE"_s,
-                  QString(),
-                  u"<OFX>"_s,
-                  u"<BANKMSGSRSV1>"_s,
-                  u"<STMTTRNRS>"_s,
-                  u"<TRNUID>1"_s,
-                  u"<STATUS>"_s,
-                  u"<CODE>0"_s,
-                  u"<SEVERITY>INFO"_s,
-                  u"</STATUS>"_s,
-                  u"<STMTRS>"_s,
-                  u"<CURDEF>BRL"_s,
-                  u"<BANKACCTFROM>"_s,
-                  u"<BANKID>0001"_s,
-                  u"<ACCTID>555"_s,
-                  u"<ACCTTYPE>CHECKING"_s,
-                  u"</BANKACCTFROM>"_s,
-                  u"<BANKTRANLIST>"_s,
-                  u"<DTSTART>20250701"_s,
-                  u"<DTEND>20250715"_s};
-    for (const QStringList &t : transacoes)
-        l << u"<STMTTRN>"_s << t << u"</STMTTRN>"_s;
-    l << u"</BANKTRANLIST>"_s << u"</STMTRS>"_s << u"</STMTTRNRS>"_s << u"</BANKMSGSRSV1>"_s
-      << u"</OFX>"_s;
-    return l.join(u"\r\n"_s).toLatin1() + "\r\n";
 }
 
 } // namespace
