@@ -338,8 +338,7 @@ int comandoQR(const Comando &c, const QStringList &resto, Terminal &t) {
     if (arquivo.isEmpty() && !terminal)
         return erroDeUso(t, u"Diga onde pôr o QR Code: --saida <arquivo> ou --terminal."_s, c.nome);
     if (!arquivo.isEmpty()) {
-        static const QStringList formatos = {u"png"_s, u"jpg"_s, u"jpeg"_s, u"bmp"_s, u"svg"_s};
-        if (!formatos.contains(QFileInfo(arquivo).suffix().toLower()))
+        if (!formatoQRSuportado(QFileInfo(arquivo).suffix()))
             return erroDeUso(
                 t, u"Formato não suportado: \"%1\". Use .png, .jpg, .bmp ou .svg."_s.arg(arquivo),
                 c.nome);
@@ -590,7 +589,7 @@ int comandoLote(const Comando &c, const QStringList &resto, Terminal &t) {
         return erroDeUso(t, u"Falta a opção --pasta."_s, c.nome);
     const QString formato =
         a.parser.isSet(u"formato"_s) ? a.parser.value(u"formato"_s).toLower() : u"png"_s;
-    if (!QStringList{u"png"_s, u"jpg"_s, u"jpeg"_s, u"bmp"_s, u"svg"_s}.contains(formato))
+    if (!formatoQRSuportado(formato))
         return erroDeUso(
             t, u"Formato não suportado: \"%1\". Use png, jpg, bmp ou svg."_s.arg(formato), c.nome);
 

@@ -99,6 +99,11 @@ QString terminalQR(const QImage &modulos, bool cores) {
     return s;
 }
 
+bool formatoQRSuportado(const QString &extensao) {
+    static const QStringList formatos = {u"png"_s, u"jpg"_s, u"jpeg"_s, u"bmp"_s, u"svg"_s};
+    return formatos.contains(extensao.toLower());
+}
+
 QString gravarQR(const QString &payload, const QString &arquivo, Gravacao modo) {
     const QString extensao = QFileInfo(arquivo).suffix().toLower();
     QByteArray formato;

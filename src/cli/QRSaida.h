@@ -35,4 +35,7 @@ enum class Gravacao {
 // empty text, or the reason in Portuguese; "Formato não suportado." for another extension.
 QString gravarQR(const QString &payload, const QString &arquivo, Gravacao modo = Gravacao::Segura);
 
+// Whether gravarQR writes pictures with this extension (any letter case, without the dot).
+bool formatoQRSuportado(const QString &extensao);
+
 } // namespace cli
