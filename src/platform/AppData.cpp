@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QProcess>
 #include <QUrl>
 
 namespace platform {
@@ -61,6 +62,14 @@ void openFolder(const QString &path) {
 
 bool iniciarArquivo(const QString &path) {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+bool iniciarInstalador(const QString &path) {
+#ifdef Q_OS_WIN
+    return QProcess::startDetached(path, {QStringLiteral("/S"), QStringLiteral("/atualizar")});
+#else
+    return iniciarArquivo(path);
+#endif
 }
 
 } // namespace platform

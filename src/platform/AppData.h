@@ -31,4 +31,9 @@ void openFolder(const QString &path);
 // the system refused. Goes through QDesktopServices, whose handler for "file" catches it in tests.
 bool iniciarArquivo(const QString &path);
 
+// Starts a downloaded installer that is to replace the running program. On Windows it runs
+// silently ("/S /atualizar": it waits for this copy to close, replaces it and starts it again);
+// elsewhere the system opens it as any file. Returns false if it could not be started.
+bool iniciarInstalador(const QString &path);
+
 } // namespace platform
