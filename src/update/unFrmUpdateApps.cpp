@@ -245,7 +245,7 @@ void TfrmUpdateApps::updateNow() {
             QStringLiteral("O aplicativo será fechado e reaberto automaticamente, para que a "
                            "atualização seja aplicada. Clique no botão OK para continuar"));
         if (verificado)
-            platform::iniciarArquivo(local);
+            platform::iniciarInstalador(local);
         QCoreApplication::processEvents();
     } catch (...) {
     }
