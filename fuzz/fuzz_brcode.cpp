@@ -47,7 +47,10 @@ void conferirObjetos(const pix::LeituraBRCode &l, const QList<pix::ObjetoBRCode>
 
 void conferirLeitura(const QString &entrada) {
     const pix::LeituraBRCode l = pix::lerBRCode(entrada);
-    fuzz::require(l.texto == entrada.trimmed(), "text is not the input trimmed", descrever(l));
+    QString semQuebras = entrada.trimmed();
+    semQuebras.remove(u'\r').remove(u'\n');
+    fuzz::require(l.texto == semQuebras, "text is not the input trimmed, without line breaks",
+                  descrever(l));
     conferirObjetos(l, l.objetos, 0, int(l.texto.size()), true);
     for (const pix::ProblemaBRCode &p : l.problemas) {
         fuzz::require(p.posicao >= -1 && p.posicao <= l.texto.size(), "problem position outside",
@@ -61,8 +64,8 @@ void conferirLeitura(const QString &entrada) {
         fuzz::require(junto == l.texto, "valid text not made of its objects", descrever(l));
         fuzz::require(l.crcEncontrado.compare(l.crcEsperado, Qt::CaseInsensitive) == 0,
                       "valid text with a CRC that does not match", descrever(l));
-        fuzz::require(!l.chave.isEmpty() || !l.url.isEmpty(), "valid text without key or URL",
-                      descrever(l));
+        fuzz::require(!l.chave.isEmpty() || !l.url.isEmpty() || !l.urlRecorrencia.isEmpty(),
+                      "valid text without key or URL", descrever(l));
     }
 }
 

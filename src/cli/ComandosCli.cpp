@@ -406,7 +406,9 @@ QJsonObject leituraJson(const pix::LeituraBRCode &l) {
                              {u"identificador"_s, l.identificador},
                              {u"crcEncontrado"_s, l.crcEncontrado},
                              {u"crcEsperado"_s, l.crcEsperado},
-                             {u"dinamico"_s, l.dinamico}};
+                             {u"dinamico"_s, l.dinamico},
+                             {u"urlRecorrencia"_s, l.urlRecorrencia},
+                             {u"automatico"_s, l.automatico}};
     return QJsonObject{{u"texto"_s, l.texto},
                        {u"valido"_s, l.valido()},
                        {u"temAvisos"_s, l.temAvisos()},
@@ -432,13 +434,18 @@ void escreverLeitura(QTextStream &s, const pix::LeituraBRCode &l) {
         if (!valor.isEmpty())
             s << rotulo << u": "_s << valor << u'\n';
     };
-    const bool temConta = !l.chave.isEmpty() || !l.url.isEmpty();
-    if (temConta)
+    const bool temConta = !l.chave.isEmpty() || !l.url.isEmpty() || l.automatico;
+    if (l.automatico)
+        campo(u"Tipo"_s, l.dinamico
+                             ? u"Pix Automático (pagamento recorrente, com cobrança imediata)"_s
+                             : u"Pix Automático (pagamento recorrente)"_s);
+    else if (temConta)
         campo(u"Tipo"_s, l.dinamico ? u"dinâmico"_s : u"estático"_s);
     campo(u"Chave Pix"_s, l.chave.isEmpty() || l.tipoChave.isEmpty()
                               ? l.chave
                               : l.chave + u" ("_s + l.tipoChave + u')');
     campo(u"URL"_s, l.url);
+    campo(u"URL da recorrência"_s, l.urlRecorrencia);
     campo(u"Nome"_s, l.nome);
     campo(u"Cidade"_s, l.cidade);
     campo(u"Valor"_s,

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QRegularExpression>
 
 #include <array>
 #include <cstdint>
@@ -35,6 +36,7 @@ constexpr int kMaxNome = 25;
 constexpr int kMaxCidade = 15;
 constexpr int kMaxIdentificador = 25;
 constexpr int kMaxValor = 13;
+constexpr int kMaxTexto = 512;
 
 bool algarismo(QChar c) {
     return c.unicode() >= u'0' && c.unicode() <= u'9';
@@ -115,9 +117,17 @@ private:
     void verificarConta(bool inteiro);
     // Whether the object and, for a template, everything inside it could be read.
     bool lidoPorInteiro(const ObjetoBRCode &o) const {
-        return o.bruto.size() == 4 + o.tamanho && !m_quebrados.contains(o.posicao);
+        return unidades(o.bruto) == 4 + o.tamanho && !m_quebrados.contains(o.posicao);
     }
+    // The length of a text in the unit the lengths are read in.
+    int unidades(QStringView s) const { return int(m_emBytes ? s.toUtf8().size() : s.size()); }
+    // Where a value of `tamanho` units that starts at `de` ends, or -1 when it runs past `fim`
+    // (or, counting bytes, ends inside a character).
+    int fimDoValor(int de, int fim, int tamanho) const;
+    bool lerTudo();
+    const ObjetoBRCode *contadoEmBytes(const QList<ObjetoBRCode> &objetos) const;
     void verificarChave(const ObjetoBRCode &chave, const QString &caminho);
+    void verificarUrl(const ObjetoBRCode &url, const QString &caminho);
     void verificarValor(const ObjetoBRCode &o);
     void verificarAdicionais(const ObjetoBRCode *adicionais);
     void verificarCrc(const ObjetoBRCode &o);
@@ -127,6 +137,7 @@ private:
     LeituraBRCode &m_l;
     const QString &m_t;
     QList<int> m_quebrados; // positions of templates whose inside could not be read
+    bool m_emBytes = false; // lengths count UTF-8 bytes, as some makers write them
     std::array<const ObjetoBRCode *, 100> m_topo{}; // first top-level object of each id
 };
 
@@ -170,7 +181,8 @@ bool Leitor::lerObjetos(int inicio, int fim, const QString &caminho, bool topo,
         o.posicao = pos;
         o.tamanho = doisAlgarismos(tamanho);
         const int valorEm = pos + 4;
-        if (o.tamanho > fim - valorEm) {
+        const int fimValor = fimDoValor(valorEm, fim, o.tamanho);
+        if (fimValor < 0) {
             o.valor = m_t.mid(valorEm, fim - valorEm);
             o.bruto = m_t.mid(pos, fim - pos);
             saida.append(o);
@@ -181,9 +193,9 @@ bool Leitor::lerObjetos(int inicio, int fim, const QString &caminho, bool topo,
                          .arg(fim - valorEm));
             return false;
         }
-        o.valor = m_t.mid(valorEm, o.tamanho);
-        o.bruto = m_t.mid(pos, 4 + o.tamanho);
-        pos = valorEm + o.tamanho;
+        o.valor = m_t.mid(valorEm, fimValor - valorEm);
+        o.bruto = m_t.mid(pos, fimValor - pos);
+        pos = fimValor;
         if (topo && ehModelo(numeroId(o.id)) && o.tamanho > 0) {
             o.filhos.reserve(4);
             if (!lerObjetos(valorEm, pos, o.id, false, o.filhos))
@@ -192,6 +204,73 @@ bool Leitor::lerObjetos(int inicio, int fim, const QString &caminho, bool topo,
         saida.append(std::move(o));
     }
     return true;
+}
+
+int Leitor::fimDoValor(int de, int fim, int tamanho) const {
+    if (!m_emBytes)
+        return tamanho <= fim - de ? de + tamanho : -1;
+    int p = de;
+    for (int bytes = 0; bytes < tamanho; ++p) {
+        if (p >= fim)
+            return -1;
+        const char16_t c = m_t[p].unicode();
+        if (QChar::isHighSurrogate(c) && p + 1 < fim && m_t[p + 1].isLowSurrogate()) {
+            bytes += 4;
+            ++p;
+        } else {
+            bytes += c < 0x80 ? 1 : (c < 0x800 ? 2 : 3);
+        }
+        if (bytes > tamanho)
+            return -1;
+    }
+    return p;
+}
+
+// Reads the objects counting characters and, when that breaks on a text with characters
+// outside ASCII, counting UTF-8 bytes, as some makers count: taken only when that reads the
+// whole text, so that no object is reported that the code does not have.
+bool Leitor::lerTudo() {
+    const qsizetype antes = m_l.problemas.size();
+    if (lerObjetos(0, int(m_t.size()), QString(), true, m_l.objetos))
+        return true;
+    bool ascii = true;
+    for (QChar c : m_t)
+        ascii = ascii && c.unicode() < 0x80;
+    if (ascii)
+        return false;
+    const QList<ProblemaBRCode> problemas = m_l.problemas;
+    const QList<int> quebrados = m_quebrados;
+    m_l.problemas.resize(antes);
+    m_quebrados.clear();
+    m_emBytes = true;
+    QList<ObjetoBRCode> objetos;
+    if (lerObjetos(0, int(m_t.size()), QString(), true, objetos) && m_quebrados.isEmpty()) {
+        m_l.objetos = std::move(objetos);
+        if (const ObjetoBRCode *o = contadoEmBytes(m_l.objetos))
+            problema(Gravidade::Aviso, caminhoEm(o->posicao), o->posicao,
+                     u"Os tamanhos dos objetos contam bytes (UTF-8), não caracteres: o objeto %1 "
+                     u"declara %2 para \"%3\", de %4 caracteres. O código foi lido assim, mas "
+                     u"alguns bancos o recusam."_s.arg(caminhoEm(o->posicao),
+                                                       QString::number(o->tamanho), o->valor,
+                                                       QString::number(o->valor.size())));
+        return true;
+    }
+    m_emBytes = false;
+    m_l.problemas = problemas;
+    m_quebrados = quebrados;
+    return false;
+}
+
+// The first object, innermost first, whose length counts bytes rather than characters.
+const ObjetoBRCode *Leitor::contadoEmBytes(const QList<ObjetoBRCode> &objetos) const {
+    for (const ObjetoBRCode &o : objetos) {
+        if (o.valor.size() == o.tamanho)
+            continue;
+        if (const ObjetoBRCode *f = contadoEmBytes(o.filhos))
+            return f;
+        return &o;
+    }
+    return nullptr;
 }
 
 void Leitor::verificarRepetidos(const QList<ObjetoBRCode> &objetos, const QString &caminho) {
@@ -305,9 +384,33 @@ bool ehGuiPix(const ObjetoBRCode &conta) {
     return gui != nullptr && gui->valor.compare(u"br.gov.bcb.pix"_s, Qt::CaseInsensitive) == 0;
 }
 
+// The Pix rules write the URL without its scheme: the payer's bank prepends "https://", and
+// one already there makes a URL no bank can fetch.
+void Leitor::verificarUrl(const ObjetoBRCode &url, const QString &caminho) {
+    static const QRegularExpression esquema(u"^[A-Za-z][A-Za-z0-9+.-]*://"_s);
+    const QRegularExpressionMatch m = esquema.match(url.valor);
+    if (!m.hasMatch())
+        return;
+    problema(Gravidade::Erro, caminho, url.posicao,
+             u"A URL (%1) começa com \"%2\"; no Pix ela é escrita sem o esquema, que o banco "
+             u"de quem paga acrescenta: seria \"%3\"."_s.arg(caminho, m.captured(),
+                                                             url.valor.mid(m.capturedLength())));
+}
+
 void Leitor::verificarConta(bool inteiro) {
     const ObjetoBRCode *primeira = nullptr;
     const ObjetoBRCode *pix = nullptr;
+    // Pix Automático: the recurrence's URL in an unreserved template with the Pix GUI.
+    for (const ObjetoBRCode &o : m_l.objetos) {
+        if (numeroId(o.id) < 80 || !ehGuiPix(o))
+            continue;
+        if (const ObjetoBRCode *recorrencia = achar(o.filhos, 25)) {
+            m_l.urlRecorrencia = recorrencia->valor;
+            m_l.automatico = true;
+            verificarUrl(*recorrencia, o.id + u".25"_s);
+            break;
+        }
+    }
     for (const ObjetoBRCode &o : m_l.objetos) {
         const int id = numeroId(o.id);
         if (id < 26 || id > 51)
@@ -339,6 +442,8 @@ void Leitor::verificarConta(bool inteiro) {
     m_l.dinamico = url != nullptr && chave == nullptr;
     if (chave != nullptr && pix != nullptr)
         verificarChave(*chave, conta.id + u".01"_s);
+    if (url != nullptr && pix != nullptr)
+        verificarUrl(*url, conta.id + u".25"_s);
     // What a broken or empty account lacks is not known.
     if (!lidoPorInteiro(conta) || conta.tamanho == 0)
         return;
@@ -352,7 +457,8 @@ void Leitor::verificarConta(bool inteiro) {
                      u"O GUI \"%1\" não é o do Pix (\"br.gov.bcb.pix\")."_s.arg(gui->valor));
         return;
     }
-    if (chave == nullptr && url == nullptr) {
+    // A Pix Automático code that charges nothing at once keeps only the GUI in its account.
+    if (chave == nullptr && url == nullptr && !m_l.automatico) {
         problema(Gravidade::Erro, conta.id, conta.posicao,
                  u"A conta Pix não tem chave (%1.01) nem URL (%1.25)."_s.arg(conta.id));
         return;
@@ -424,6 +530,19 @@ void Leitor::verificarAdicionais(const ObjetoBRCode *adicionais) {
     m_l.identificador = id->valor;
     if (id->tamanho == 0 || id->valor == u"***"_s)
         return;
+    // Where the data come from a URL, 62.05 is not used: whatever it holds, no bank refuses it.
+    if (m_l.dinamico) {
+        problema(Gravidade::Aviso, u"62.05"_s, id->posicao,
+                 u"Em um código dinâmico o identificador (62.05) deve ser \"***\"; o da "
+                 u"cobrança vem da URL."_s);
+        return;
+    }
+    if (m_l.automatico && m_l.chave.isEmpty()) {
+        problema(Gravidade::Aviso, u"62.05"_s, id->posicao,
+                 u"Em um código de Pix Automático o identificador (62.05) deve ser \"***\"; os "
+                 u"dados vêm da URL da recorrência."_s);
+        return;
+    }
     if (id->valor.size() > kMaxIdentificador) {
         problema(
             Gravidade::Erro, u"62.05"_s, id->posicao,
@@ -439,10 +558,6 @@ void Leitor::verificarAdicionais(const ObjetoBRCode *adicionais) {
             return;
         }
     }
-    if (m_l.dinamico)
-        problema(Gravidade::Aviso, u"62.05"_s, id->posicao,
-                 u"Em um código dinâmico o identificador (62.05) deve ser \"***\"; o da "
-                 u"cobrança vem da URL."_s);
 }
 
 void Leitor::verificarCrc(const ObjetoBRCode &o) {
@@ -459,7 +574,7 @@ void Leitor::verificarCrc(const ObjetoBRCode &o) {
     const QString utf8 = ascii ? crc16(coberto) : crc16(coberto.toUtf8());
     const QString umByte = ascii ? utf8 : crc16(coberto);
     m_l.crcEsperado = (!ascii && o.valor == umByte) ? umByte : utf8;
-    if (o.bruto.size() != 4 + o.tamanho)
+    if (unidades(o.bruto) != 4 + o.tamanho)
         return;
     if (o.tamanho != 4) {
         problema(Gravidade::Erro, o.id, o.posicao,
@@ -487,8 +602,12 @@ void Leitor::ler() {
         problema(Gravidade::Erro, QString(), 0, u"O texto está vazio."_s);
         return;
     }
+    if (m_t.size() > kMaxTexto)
+        problema(Gravidade::Erro, QString(), kMaxTexto,
+                 u"O código tem %1 caracteres; um BR Code tem no máximo %2."_s.arg(m_t.size())
+                     .arg(kMaxTexto));
     m_l.objetos.reserve(16);
-    const bool inteiro = lerObjetos(0, int(m_t.size()), QString(), true, m_l.objetos);
+    const bool inteiro = lerTudo();
     for (const ObjetoBRCode &o : m_l.objetos) {
         const ObjetoBRCode *&primeiro = m_topo[size_t(numeroId(o.id))];
         if (primeiro == nullptr)
@@ -600,6 +719,16 @@ void Leitor::ler() {
 LeituraBRCode lerBRCode(const QString &texto) {
     LeituraBRCode l;
     l.texto = texto.trimmed();
+    // A code copied out of an e-mail or a PDF comes broken into lines; no BR Code holds a line
+    // break, so the code is what is left without them.
+    static const QRegularExpression quebras(u"[\r\n]"_s);
+    const qsizetype quebra = l.texto.indexOf(quebras);
+    if (quebra >= 0) {
+        l.texto.remove(quebras);
+        l.problemas.append({Gravidade::Aviso, QString(), int(quebra),
+                            u"O código tinha quebras de linha no meio (como ao ser copiado de um "
+                            u"e-mail ou PDF); foi lido sem elas."_s});
+    }
     Leitor(l).ler();
     return l;
 }

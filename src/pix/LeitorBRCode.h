@@ -20,12 +20,22 @@
 //           zero or longer than 13; country (58) other than "BR"; 59, 60 missing; an
 //           identifier (62.05) longer than 25 or with characters other than letters and
 //           digits; a control character; a CRC that does not match.
+//           A text over 512 characters (the BR Code limit); a URL (26-51 / 25, or the recurrence
+//           URL of Pix Automático) written with a scheme ("https://"), which the Pix rules leave
+//           out and banks prepend.
 //   Aviso - initiation method (01) other than "11" or "12"; an amount with other than two
 //           decimals ("10.5"); a name over 25 or a city over 15 characters; no 62 or no 62.05
 //           (readers assume "***"); a dynamic code whose identifier is not "***"; a key that
 //           differs from its bank form only in letter case; characters outside ASCII (readers
 //           disagree on their CRC: the CRC is accepted when it matches either UTF-8 bytes or
-//           one byte per character, as TPayload writes it); a CRC in lower-case hex.
+//           one byte per character, as TPayload writes it); a CRC in lower-case hex; line breaks
+//           inside the text (a code copied out of an e-mail or a PDF), which are left out of the
+//           reading; lengths counted in UTF-8 bytes rather than characters, taken when only
+//           that count reads the whole text.
+// In a dynamic or Pix Automático code the charge comes from the URL and 62.05 is not used: an
+// identifier other than "***" is a warning there, whatever characters it has.
+// Pix Automático: the Pix account (26-51) may hold only the GUI when a template 80-99 holds the
+// Pix GUI and the URL of the recurrence (25).
 // The identifier "***" is the conventional "no identifier" and is accepted as such;
 // `identificador` keeps it as written.
 namespace pix {
@@ -54,7 +64,9 @@ struct ProblemaBRCode {
 };
 
 struct LeituraBRCode {
-    QString texto;               // the text as read (surrounding blanks removed)
+    // The text as read: surrounding blanks and line breaks within removed. Positions count
+    // in this text.
+    QString texto;
     QList<ObjetoBRCode> objetos; // top-level objects in text order
 
     // Fields in plain form; empty when absent.
@@ -76,6 +88,9 @@ struct LeituraBRCode {
     QString crcEsperado;   // computed over the text up to and including "6304" (UTF-8 bytes;
                            // the one-byte-per-character form when that is the one found)
     bool dinamico = false; // has a URL (26-51 / 25) instead of a key
+    // Pix Automático: the URL of the recurrence, from the template 80-99 with the Pix GUI.
+    QString urlRecorrencia;
+    bool automatico = false; // a recurring payment (has urlRecorrencia)
 
     QList<ProblemaBRCode> problemas;
 

@@ -54,7 +54,9 @@ TCamposLidos TCamposLidos::de(const pix::LeituraBRCode &l) {
         c.chave = servicos::gPayLoad().FormatarBonito(l.chave);
         c.tipoChave = nomeDoTipo(l.tipoChave);
     } else {
-        c.chave = l.dinamico ? u"Nenhuma (código dinâmico)"_s : u"Não informada"_s;
+        c.chave = l.dinamico     ? u"Nenhuma (código dinâmico)"_s
+                  : l.automatico ? u"Nenhuma (Pix Automático)"_s
+                                 : u"Não informada"_s;
     }
     c.nome = ouNaoInformado(l.nome);
     c.cidade = ouNaoInformado(l.cidade);
@@ -66,7 +68,14 @@ TCamposLidos TCamposLidos::de(const pix::LeituraBRCode &l) {
         c.identificador = u"*** (sem identificador)"_s;
     else
         c.identificador = l.identificador;
-    c.tipoCodigo = l.dinamico ? u"Dinâmico (os dados da cobrança vêm da URL)"_s : u"Estático"_s;
+    if (l.automatico)
+        c.tipoCodigo = l.dinamico ? u"Pix Automático: pagamento recorrente, com uma cobrança "
+                                    u"imediata (os dados vêm das URLs)"_s
+                                  : u"Pix Automático: pagamento recorrente (os dados vêm da URL "
+                                    u"da recorrência)"_s;
+    else
+        c.tipoCodigo = l.dinamico ? u"Dinâmico (os dados da cobrança vêm da URL)"_s : u"Estático"_s;
     c.url = l.url;
+    c.urlRecorrencia = l.urlRecorrencia;
     return c;
 }

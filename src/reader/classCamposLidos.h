@@ -17,6 +17,7 @@ struct TCamposLidos {
     QString identificador;
     QString tipoCodigo;
     QString url;
+    QString urlRecorrencia; // Pix Automático
 
     static TCamposLidos de(const pix::LeituraBRCode &leitura);
 

@@ -34,6 +34,21 @@ QPointer<TfrmLerPix> frmLerPix;
 
 namespace {
 
+// Where a position of the code as read lies in the box: the reading leaves out the blanks
+// around the code and the line breaks inside it.
+qsizetype posicaoNaCaixa(const QString &caixa, qsizetype posicao) {
+    qsizetype i = 0;
+    while (i < caixa.size() && caixa[i].isSpace())
+        ++i;
+    for (qsizetype contados = 0; i < caixa.size(); ++i) {
+        if (caixa[i] == u'\r' || caixa[i] == u'\n')
+            continue;
+        if (contados++ == posicao)
+            break;
+    }
+    return i;
+}
+
 QString abrirPorDialogo(QWidget *parent) {
     LembrarFoco lembrar;
     return QFileDialog::getOpenFileName(
@@ -261,13 +276,15 @@ void TfrmLerPix::mostrarLeitura() {
                                                         {edtValor, campos.valor},
                                                         {edtIdentificador, campos.identificador},
                                                         {edtTipoCodigo, campos.tipoCodigo},
-                                                        {edtUrl, campos.url}};
+                                                        {edtUrl, campos.url},
+                                                        {edtUrlRecorrencia, campos.urlRecorrencia}};
     for (const auto &[campo, valor] : valores) {
         campo->setText(valor);
         campo->setCursorPosition(0);
     }
     layCampos->setRowVisible(edtTipoChave, !FLeitura->chave.isEmpty());
     layCampos->setRowVisible(edtUrl, !campos.url.isEmpty());
+    layCampos->setRowVisible(edtUrlRecorrencia, !campos.urlRecorrencia.isEmpty());
     mostrarVeredito();
     mostrarProblemas();
     atualizarBotoes();
@@ -275,9 +292,10 @@ void TfrmLerPix::mostrarLeitura() {
 
 void TfrmLerPix::limparLeitura() {
     for (QLineEdit *campo : {edtChave, edtTipoChave, edtNome, edtCidade, edtValor, edtIdentificador,
-                             edtTipoCodigo, edtUrl})
+                             edtTipoCodigo, edtUrl, edtUrlRecorrencia})
         campo->clear();
     layCampos->setRowVisible(edtUrl, false);
+    layCampos->setRowVisible(edtUrlRecorrencia, false);
     mostrarVeredito();
     mostrarProblemas();
     atualizarBotoes();
@@ -418,17 +436,14 @@ void TfrmLerPix::tblProblemasChange() {
         const pix::ProblemaBRCode &p = FLeitura->problemas[linha];
         if (p.posicao >= 0) {
             const QString texto = mmoCodigo->toPlainText();
-            qsizetype inicio = 0;
-            while (inicio < texto.size() && texto[inicio].isSpace())
-                ++inicio;
             const QString id = p.objeto.section(u'.', -1);
             const pix::ObjetoBRCode *o = objetoEm(FLeitura->objetos, id, p.posicao);
             const qsizetype tamanho = o ? o->bruto.size() : 2;
             QTextEdit::ExtraSelection marca;
             marca.cursor = QTextCursor(mmoCodigo->document());
-            marca.cursor.setPosition(int(qMin(inicio + p.posicao, texto.size())));
+            marca.cursor.setPosition(int(posicaoNaCaixa(texto, p.posicao)));
             marca.cursor.setPosition(
-                int(qMin(inicio + p.posicao + qMax<qsizetype>(tamanho, 1), texto.size())),
+                int(posicaoNaCaixa(texto, p.posicao + qMax<qsizetype>(tamanho, 1))),
                 QTextCursor::KeepAnchor);
             marca.format.setBackground(QColor(255, 230, 120));
             marcas << marca;

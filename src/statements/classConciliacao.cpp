@@ -58,7 +58,9 @@ TConciliacao TConciliador::conciliar(const TExtrato &extrato, const QList<TFatur
             r.itens << item;
             continue;
         }
-        const QList<int> mesmoValor = porValor.value(l.centavos);
+        // An amount finer than the cent is no invoice's, whatever it rounds to.
+        const QList<int> mesmoValor =
+            l.valorExato.isEmpty() ? porValor.value(l.centavos) : QList<int>();
         QList<TFaturaAberta> comIdentificador;
         for (const int i : mesmoValor) {
             const QString id = abertas[i].identificador.trimmed();

@@ -67,3 +67,17 @@ QString textoCentavos(qint64 centavos) {
         QStringLiteral("R$ %1,%2").arg(reais).arg(absoluto % 100, 2, 10, QChar(u'0'));
     return centavos < 0 ? u'-' + texto : texto;
 }
+
+QString textoValor(const TLancamento &lancamento) {
+    const QString &exato = lancamento.valorExato;
+    const qsizetype ponto = exato.indexOf(u'.');
+    if (ponto < 0)
+        return textoCentavos(lancamento.centavos);
+    const bool negativo = exato.startsWith(u'-');
+    const QString inteiro = exato.mid(negativo ? 1 : 0, ponto - (negativo ? 1 : 0));
+    // The whole reais as textoCentavos groups them.
+    QString texto = textoCentavos(inteiro.toLongLong() * 100);
+    texto.chop(2);
+    texto += exato.mid(ponto + 1);
+    return negativo ? u'-' + texto : texto;
+}

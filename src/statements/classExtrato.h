@@ -15,8 +15,12 @@ struct TLancamento {
     QString idBanco;
     QDate data;
     qint64 centavos = 0; // positive for a credit, negative for a debit
-    QString descricao;   // name and memo as the bank wrote them
-    int linha = 0;       // first line of the transaction in the file (1-based), 0 if unknown
+    // An amount finer than the cent (investment and money-market statements), as the bank
+    // wrote it with a point for the decimals ("1234.5678"); `centavos` then holds it rounded
+    // to the cent. Empty for an amount of whole cents. Such an amount pays no invoice.
+    QString valorExato;
+    QString descricao; // name and memo as the bank wrote them
+    int linha = 0;     // first line of the transaction in the file (1-based), 0 if unknown
 
     bool credito() const { return centavos > 0; }
 };
@@ -25,6 +29,12 @@ struct TLancamento {
 struct TExtrato {
     QString arquivo; // the file's name, without its folder, as messages show it
     QList<TLancamento> lancamentos;
+    // Balance lines ("Saldo Anterior", "S A L D O") a CSV carries with an amount: not
+    // transactions, left out, and counted for the preview to say so.
+    int saldosIgnorados = 0;
+    // The CSV lines with a date that are not balances, with an amount or not: when there are
+    // some and none has an amount, the amount column chosen is the wrong one.
+    int linhasComData = 0;
 
     int creditos() const;
     int debitos() const;
@@ -55,3 +65,6 @@ private:
 
 // Amounts as the preview shows them: "R$ 1.234,50", "-R$ 50,00".
 QString textoCentavos(qint64 centavos);
+// A transaction's amount as the preview shows it: to the cent, or with every decimal the
+// bank wrote ("R$ 1.234,5678").
+QString textoValor(const TLancamento &lancamento);

@@ -170,6 +170,57 @@ QChar acharDecimal(const QList<Registro> &linhas, const TColunasCsv &c, QChar se
     return sep == u',' ? u'.' : u',';
 }
 
+// A bank export opened and saved again by a spreadsheet may come back with each line one
+// quoted field holding the real line ("Data;Descrição;Valor" in quotes, its own quotes
+// doubled): then the text is the lines inside. A file with any line otherwise is left alone.
+QString desembrulhar(const QString &texto) {
+    static const QRegularExpression quebra(QStringLiteral("\r\n|\r|\n"));
+    const QStringList linhas = texto.split(quebra);
+    QStringList saida;
+    bool tabela = false;
+    for (const QString &linha : linhas) {
+        const QString t = linha.trimmed();
+        if (t.isEmpty()) {
+            saida << QString();
+            continue;
+        }
+        if (t.size() < 2 || !t.startsWith(u'"') || !t.endsWith(u'"'))
+            return texto;
+        QString real;
+        for (qsizetype i = 1; i + 1 < t.size(); ++i) {
+            if (t[i] == u'"') {
+                if (i + 2 >= t.size() || t[i + 1] != u'"')
+                    return texto; // a quote that ends a field: a table of its own
+                ++i;
+            }
+            real += t[i];
+        }
+        tabela = tabela || real.contains(u';') || real.contains(u'\t') || real.contains(u',');
+        saida << real;
+    }
+    return tabela ? saida.join(u'\n') : texto;
+}
+
+// A line that tells the balance ("Saldo Anterior", "S A L D O", "Saldo do dia 14/07"): any of
+// its fields, in letters alone, is one of the names banks give to balances.
+bool linhaDeSaldo(const QStringList &campos) {
+    static const QStringList nomes{u"saldo"_s,           u"saldoanterior"_s,  u"saldododia"_s,
+                                   u"saldofinal"_s,      u"saldoinicial"_s,   u"saldoatual"_s,
+                                   u"saldodisponivel"_s, u"saldototal"_s,     u"saldoem"_s,
+                                   u"saldodoperiodo"_s,  u"saldobloqueado"_s, u"saldoparcial"_s};
+    for (const QString &campo : campos) {
+        if (!campo.contains(u's', Qt::CaseInsensitive))
+            continue;
+        QString letras;
+        for (const QChar c : TLayoutCsv::normalizar(campo))
+            if (c.isLetter())
+                letras += c;
+        if (nomes.contains(letras))
+            return true;
+    }
+    return false;
+}
+
 QString hashDaLinha(const QString &texto) {
     return QStringLiteral("sha256:") +
            QString::fromLatin1(
@@ -226,7 +277,7 @@ QString TLeitorCsv::decodificar(const QByteArray &conteudo) {
     }
     if (texto.startsWith(QChar(0xFEFF)))
         texto.remove(0, 1);
-    return texto;
+    return desembrulhar(texto);
 }
 
 TLayoutCsv TLeitorCsv::examinar(const QString &texto, const QString &arquivo) {
@@ -297,11 +348,25 @@ TColunasCsv TLeitorCsv::sugerir(const TLayoutCsv &layout) {
     if (c.credito >= 0)
         c.debito = primeira(
             [](const QString &n) { return n.contains(u"debito") || n.contains(u"saida"); });
-    else
-        c.valor = primeira([](const QString &n) {
+    else {
+        // A card bill has an amount in dollars beside the one in reais; the reais are the
+        // ones an invoice is paid in.
+        auto valor = [](const QString &n) {
             return (n.contains(u"valor") || n.contains(u"amount") || n.contains(u"value")) &&
                    !n.contains(u"saldo");
+        };
+        auto dolar = [](const QString &n) {
+            return n.contains(u"us$") || n.contains(u"u$") || n.contains(u"usd") ||
+                   n.contains(u"dolar");
+        };
+        c.valor = primeira([&](const QString &n) {
+            return valor(n) && (n.contains(u"r$") || n.contains(u"reais") || n.contains(u"brl"));
         });
+        if (c.valor < 0)
+            c.valor = primeira([&](const QString &n) { return valor(n) && !dolar(n); });
+        if (c.valor < 0)
+            c.valor = primeira(valor);
+    }
     // Where a bank has both, the description says more than the history ("Pix recebido").
     for (const QString &termo : {u"descricao"_s, u"description"_s, u"memo"_s, u"historico"_s,
                                  u"detalhe"_s, u"lancamento"_s}) {
@@ -418,6 +483,11 @@ TExtrato TLeitorCsv::ler(const QString &texto, const TLayoutCsv &layout, const T
         const QString textoData = campo(colunas.data);
         if (textoData.isEmpty())
             continue; // balances and totals carry no date
+        if (linhaDeSaldo(r.campos)) {
+            // Not a transaction: a balance equal to an invoice would be offered as its payment.
+            ++extrato.saldosIgnorados;
+            continue;
+        }
         const QDate data = lerData(textoData);
         if (!data.isValid())
             throw ErroExtrato(arquivo, r.linha,
@@ -435,6 +505,7 @@ TExtrato TLeitorCsv::ler(const QString &texto, const TLayoutCsv &layout, const T
             return v != 0;
         };
         qint64 centavos = 0;
+        ++extrato.linhasComData;
         if (colunas.valor >= 0) {
             if (!valorDe(colunas.valor, centavos))
                 continue;

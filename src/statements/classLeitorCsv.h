@@ -42,7 +42,8 @@ struct TColunasCsv {
 // Reads bank statements exported as CSV: the separator (";", "," or tab) and the decimal
 // comma are found in the file; dates as dd/MM/yyyy or yyyy-MM-dd (a time after them is
 // ignored); amounts as "1.234,56", "-50,00", "1234.56", "R$ 10,00", "50,00 D" or "(50,00)".
-// Text in UTF-8 (with or without byte-order mark), UTF-16 with its mark, or windows-1252.
+// Text in UTF-8 (with or without byte-order mark), UTF-16 with its mark, or windows-1252; a
+// file whose every line a spreadsheet wrapped whole in quotes is read as the lines inside.
 class TLeitorCsv {
 public:
     static QString decodificar(const QByteArray &conteudo);
@@ -53,8 +54,9 @@ public:
     static QList<QStringList> amostra(const QString &texto, const TLayoutCsv &layout, int quantas);
     // A first guess from the column names; columns it cannot tell stay -1.
     static TColunasCsv sugerir(const TLayoutCsv &layout);
-    // The statement. Lines without a date or without an amount (balances, totals) and lines
-    // of a single field (titles) are passed over; any other line that cannot be read stops
+    // The statement. Lines without a date or without an amount (totals), lines of a single
+    // field (titles) and balance lines ("Saldo Anterior", "S A L D O", "Saldo do dia", counted
+    // in TExtrato::saldosIgnorados) are passed over; any other line that cannot be read stops
     // the reading with ErroExtrato naming the line.
     static TExtrato ler(const QString &texto, const TLayoutCsv &layout, const TColunasCsv &colunas,
                         const QString &arquivo);

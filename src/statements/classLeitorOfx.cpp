@@ -7,7 +7,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
+#include <QRegularExpression>
 #include <QSet>
+#include <QStringDecoder>
 #include <QTemporaryFile>
 
 #include <libofx/libofx.h>
@@ -86,9 +88,11 @@ private:
 };
 
 // A whole decimal number of at most 13 integer digits, one point or comma and no thousands
-// separator, as OFX writes amounts. Sets `centavos`, rounding nothing: more than two
-// decimals are taken only when the rest are zeros.
-bool lerValor(const QByteArray &texto, qint64 &centavos) {
+// separator, as OFX writes amounts. Sets `centavos`; investment and money-market statements
+// write more than two decimals, and then `exato` gets the amount as written ("-0.12345", a
+// point for the decimals), `centavos` the amount rounded to the cent. Otherwise `exato` is
+// left empty: the amount is whole cents.
+bool lerValor(const QByteArray &texto, qint64 &centavos, QString *exato = nullptr) {
     QByteArray t = aparado(texto);
     bool negativo = false;
     if (!t.isEmpty() && (t[0] == '-' || t[0] == '+')) {
@@ -112,16 +116,31 @@ bool lerValor(const QByteArray &texto, qint64 &centavos) {
         return false;
     while (decimais.size() > 2 && decimais.endsWith('0'))
         decimais.chop(1);
-    if (decimais.size() > 2)
+    // Past the cent, the digits only round it; no statement writes more than a few of them.
+    if (decimais.size() > 18)
         return false;
+    const QByteArray alemDoCentavo = decimais.size() > 2 ? decimais.mid(2) : QByteArray();
+    decimais.truncate(2);
     while (decimais.size() < 2)
         decimais.append('0');
     qint64 v = 0;
     for (const char c : inteiro + decimais)
         v = v * 10 + (c - '0');
+    if (!alemDoCentavo.isEmpty() && alemDoCentavo[0] >= '5')
+        ++v;
     if (v > kMaiorValor)
         return false;
     centavos = negativo ? -v : v;
+    if (exato) {
+        exato->clear();
+        if (!alemDoCentavo.isEmpty()) {
+            QByteArray i = inteiro;
+            while (i.size() > 1 && i.startsWith('0'))
+                i.remove(0, 1);
+            *exato = QString::fromLatin1((negativo ? "-" : "") + (i.isEmpty() ? "0" : i) + '.' +
+                                         decimais + alemDoCentavo);
+        }
+    }
     return true;
 }
 
@@ -135,6 +154,16 @@ QDate lerData(const QByteArray &texto) {
         if (t[i] < '0' || t[i] > '9')
             return {};
     return QDate(t.left(4).toInt(), t.mid(4, 2).toInt(), t.mid(6, 2).toInt());
+}
+
+// The aggregates that make the statement's frame: text after one of them is no statement.
+// Text after any other aggregate (<PAYEE>Pagto conta telefone) is read as a leaf of that name,
+// as banks write it and libofx reads it.
+bool estrutural(const QByteArray &n) {
+    static const QSet<QByteArray> nomes{
+        "OFX",          "SIGNONMSGSRSV1", "BANKMSGSRSV1",       "STMTTRNRS",   "STMTRS",
+        "BANKTRANLIST", "STMTTRN",        "CREDITCARDMSGSRSV1", "CCSTMTTRNRS", "CCSTMTRS"};
+    return nomes.contains(n);
 }
 
 // The aggregates of a bank or card statement. A file may never close one of them (a cut-off
@@ -160,11 +189,17 @@ struct Aberto {
 };
 
 // Walks the tags from <OFX> on and refuses what no OFX reader can make sense of, with the
-// line: a tag never ended, an element closed that is not open, an aggregate left open, an
-// amount or date that is not one. SGML leaves leaf elements unclosed; an element counts as a
-// leaf when text follows its start tag, or when the file never closes an element of that name
-// and it is none of the statement's aggregates.
-std::vector<TransacaoBruta> examinar(const QByteArray &b, const QString &arquivo) {
+// line: a tag never ended, an aggregate closed that is not open, an aggregate left open at the
+// end of the file, an amount or date that is not one. SGML leaves leaf elements unclosed; an
+// element counts as a leaf when text follows its start tag, or when the file never closes an
+// element of that name and it is none of the statement's aggregates. As SGML readers do, the
+// end tag of an aggregate closes what is still open inside it, and the end tag of a leaf that
+// is not open, right after a leaf's text (<DTUSER>20250714</DTPOSTED>), is passed over.
+//
+// `payees` gets the extent of each <PAYEE> tag (start or end) that is used as a leaf: a payee's
+// name written where the aggregate should be, which is what <NAME> says.
+std::vector<TransacaoBruta> examinar(const QByteArray &b, const QString &arquivo,
+                                     QList<std::pair<qsizetype, qsizetype>> &payees) {
     const qsizetype corpo = acharSemCaixa(b, QByteArrayLiteral("<OFX>"));
     if (corpo < 0)
         throw ErroExtrato(
@@ -183,8 +218,29 @@ std::vector<TransacaoBruta> examinar(const QByteArray &b, const QString &arquivo
     QList<Aberto> pilha;
     QByteArray folhaPendente; // a leaf whose optional end tag may come next
     int emTransacao = -1;     // depth of the open STMTTRN in `pilha`, or -1
-    bool temExtrato = false;  // a bank or card statement was found
+    bool temExtrato = false;  // a bank or card statement with its account or list was found
+    int emExtrato = -1;       // depth of the open STMTRS or CCSTMTRS in `pilha`, or -1
     TransacaoBruta atual;
+
+    // Takes the transaction open at the top of `pilha`, whose element ends at `fim`.
+    auto fecharTransacao = [&](qsizetype fim) {
+        atual.texto = b.mid(pilha.last().inicio, fim - pilha.last().inicio);
+        if (atual.valor.isNull())
+            throw ErroExtrato(arquivo, atual.linha,
+                              QStringLiteral("a transação não tem valor (<TRNAMT>)."));
+        if (atual.data.isNull())
+            throw ErroExtrato(arquivo, atual.linha,
+                              QStringLiteral("a transação não tem data (<DTPOSTED>)."));
+        transacoes.push_back(atual);
+        emTransacao = -1;
+    };
+    auto fecharTopo = [&](qsizetype fim) {
+        if (emTransacao == pilha.size() - 1)
+            fecharTransacao(fim);
+        if (emExtrato == pilha.size() - 1)
+            emExtrato = -1;
+        pilha.removeLast();
+    };
 
     qsizetype i = corpo;
     while (true) {
@@ -227,35 +283,28 @@ std::vector<TransacaoBruta> examinar(const QByteArray &b, const QString &arquivo
                                   .arg(QString::fromLatin1(marca.left(60))));
 
         if (final) {
-            if (!folhaPendente.isEmpty() && n == folhaPendente) {
+            const bool aposFolha = !folhaPendente.isEmpty();
+            if (aposFolha && n == folhaPendente) {
+                if (n == "PAYEE")
+                    payees.append({abre, i});
                 folhaPendente.clear();
                 continue;
             }
             folhaPendente.clear();
-            if (!pilha.isEmpty() && pilha.last().nome == n) {
-                if (emTransacao == pilha.size() - 1) {
-                    atual.texto = b.mid(pilha.last().inicio, i - pilha.last().inicio);
-                    if (atual.valor.isNull())
-                        throw ErroExtrato(arquivo, atual.linha,
-                                          QStringLiteral("a transação não tem valor (<TRNAMT>)."));
-                    if (atual.data.isNull())
-                        throw ErroExtrato(arquivo, atual.linha,
-                                          QStringLiteral("a transação não tem data (<DTPOSTED>)."));
-                    transacoes.push_back(atual);
-                    emTransacao = -1;
-                }
-                pilha.removeLast();
+            qsizetype aberto = pilha.size() - 1;
+            while (aberto >= 0 && pilha[aberto].nome != n)
+                --aberto;
+            if (aberto >= 0) {
+                // What is still open inside closes with it (a card statement whose
+                // </BANKTRANLIST> is missing before </CCSTMTRS>).
+                while (pilha.size() - 1 > aberto)
+                    fecharTopo(abre);
+                fecharTopo(i);
                 continue;
             }
-            const int linha = linhas.em(abre);
-            for (const Aberto &a : pilha)
-                if (a.nome == n)
-                    throw ErroExtrato(arquivo, pilha.last().linha,
-                                      QStringLiteral("a marca <%1> não foi fechada antes de </%2>, "
-                                                     "na linha %3.")
-                                          .arg(nome(pilha.last().nome), nome(n))
-                                          .arg(linha));
-            throw ErroExtrato(arquivo, linha,
+            if (aposFolha && !agregadoConhecido(n))
+                continue;
+            throw ErroExtrato(arquivo, linhas.em(abre),
                               QStringLiteral("a marca </%1> fecha um elemento que não está aberto.")
                                   .arg(nome(n)));
         }
@@ -265,13 +314,15 @@ std::vector<TransacaoBruta> examinar(const QByteArray &b, const QString &arquivo
         const QByteArray conteudo = aparado(b.mid(i, (proxima < 0 ? b.size() : proxima) - i));
         const int linha = linhas.em(abre);
         const bool agregado = agregadoConhecido(n);
-        if (agregado && !conteudo.isEmpty() && !vazia)
+        if (estrutural(n) && !conteudo.isEmpty() && !vazia)
             throw ErroExtrato(arquivo, linha,
                               QStringLiteral("a marca <%1> é seguida de um texto (\"%2\") onde "
                                              "deveriam vir outras marcas.")
                                   .arg(nome(n), QString::fromLatin1(conteudo.left(40))));
         if (vazia || !conteudo.isEmpty() || (!fechados.contains(n) && !agregado)) {
             folhaPendente = vazia ? QByteArray() : n;
+            if (n == "PAYEE" && !vazia)
+                payees.append({abre, i});
             if (emTransacao >= 0) {
                 if (n == "TRNAMT") {
                     qint64 ignorado = 0;
@@ -291,6 +342,10 @@ std::vector<TransacaoBruta> examinar(const QByteArray &b, const QString &arquivo
             continue;
         }
         if (n == "STMTRS" || n == "CCSTMTRS")
+            emExtrato = int(pilha.size());
+        // A statement is an account's or a transaction list's; a bare <CCSTMTRS> in other bytes
+        // is none.
+        if (emExtrato >= 0 && (n == "BANKACCTFROM" || n == "CCACCTFROM" || n == "BANKTRANLIST"))
             temExtrato = true;
         if (n == "STMTTRN") {
             if (emTransacao >= 0)
@@ -311,7 +366,8 @@ std::vector<TransacaoBruta> examinar(const QByteArray &b, const QString &arquivo
     if (!temExtrato)
         throw ErroExtrato(arquivo, 0,
                           QStringLiteral("o arquivo OFX não traz extrato de conta (<STMTRS>) nem "
-                                         "de cartão (<CCSTMTRS>)."));
+                                         "de cartão (<CCSTMTRS>) com a sua conta ou as suas "
+                                         "transações."));
     return transacoes;
 }
 
@@ -415,6 +471,39 @@ Coleta lerComLibofx(const QByteArray &conteudo, const QString &arquivo) {
     return coleta;
 }
 
+// Banks write "CHARSET:1252" over text in UTF-8, and libofx, converting as the header says,
+// garbles every accent ("CRÃ‰DITO"). Bytes that are valid UTF-8 and hold multi-byte sequences
+// are no windows-1252 text anyone writes: the header handed to libofx then says UTF-8.
+QByteArray comoUtf8(const QByteArray &conteudo) {
+    bool multibyte = false;
+    for (const char c : conteudo)
+        if (uchar(c) >= 0x80) {
+            multibyte = true;
+            break;
+        }
+    if (!multibyte)
+        return conteudo;
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QString texto = utf8(conteudo);
+    if (texto.isEmpty() || utf8.hasError())
+        return conteudo;
+    const qsizetype corpo = acharSemCaixa(conteudo, QByteArrayLiteral("<OFX>"));
+    if (corpo < 0)
+        return conteudo;
+    QString cabecalho = QString::fromLatin1(conteudo.left(corpo));
+    static const QRegularExpression encoding(QStringLiteral("ENCODING:[^\\r\\n]*"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression charset(QStringLiteral("CHARSET:[^\\r\\n]*"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression xml(
+        QStringLiteral("(<\\?xml[^>]*encoding\\s*=\\s*)(\"[^\"]*\"|'[^']*')"),
+        QRegularExpression::CaseInsensitiveOption);
+    cabecalho.replace(encoding, QStringLiteral("ENCODING:UTF-8"));
+    cabecalho.replace(charset, QStringLiteral("CHARSET:NONE"));
+    cabecalho.replace(xml, QStringLiteral("\\1\"UTF-8\""));
+    return cabecalho.toLatin1() + conteudo.mid(corpo);
+}
+
 QString juntar(const QString &nome, const QString &memo) {
     if (nome.isEmpty())
         return memo;
@@ -447,8 +536,16 @@ TExtrato TLeitorOfx::lerArquivo(const QString &caminho) {
 }
 
 TExtrato TLeitorOfx::ler(const QByteArray &conteudo, const QString &arquivo) {
-    const std::vector<TransacaoBruta> brutas = examinar(conteudo, arquivo);
-    const Coleta coleta = lerComLibofx(conteudo, arquivo);
+    QList<std::pair<qsizetype, qsizetype>> payees;
+    const std::vector<TransacaoBruta> brutas = examinar(conteudo, arquivo, payees);
+    // libofx drops a <PAYEE> written as a leaf, and the memo after it: the name it holds is
+    // handed over as the <NAME> it stands for.
+    QByteArray paraLibofx = conteudo;
+    for (auto p = payees.crbegin(); p != payees.crend(); ++p)
+        paraLibofx.replace(p->first, p->second - p->first,
+                           paraLibofx.mid(p->first, p->second - p->first).contains('/') ? "</NAME>"
+                                                                                        : "<NAME>");
+    const Coleta coleta = lerComLibofx(comoUtf8(paraLibofx), arquivo);
     if (coleta.transacoes.size() != brutas.size())
         throw ErroExtrato(arquivo, 0,
                           QStringLiteral("o leitor de OFX reconheceu %1 das %2 transações do "
@@ -464,7 +561,7 @@ TExtrato TLeitorOfx::ler(const QByteArray &conteudo, const QString &arquivo) {
         TLancamento l;
         l.linha = bruta.linha;
         l.data = lerData(bruta.data);
-        lerValor(bruta.valor, l.centavos);
+        lerValor(bruta.valor, l.centavos, &l.valorExato);
         // The two readings of one transaction must agree, or the walk and libofx are not
         // talking about the same transactions.
         if (!t.temValor || std::fabs(t.valor * 100.0 - double(l.centavos)) > 1.0)

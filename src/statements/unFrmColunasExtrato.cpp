@@ -111,9 +111,12 @@ void TfrmColunasExtrato::btnOkClick() {
 std::optional<TColunasCsv> TfrmColunasExtrato::perguntar(QWidget *parent, const TLayoutCsv &layout,
                                                          const QList<QStringList> &amostra,
                                                          const TColunasCsv &inicial,
-                                                         bool primeiraVez) {
+                                                         bool primeiraVez,
+                                                         const QString &explicacao) {
     LembrarFoco lembrar;
     TfrmColunasExtrato dlg(layout, amostra, inicial, primeiraVez, parent);
+    if (!explicacao.isEmpty())
+        dlg.lbExplica->setText(explicacao);
     if (dlg.exec() != QDialog::Accepted)
         return std::nullopt;
     return dlg.colunas();

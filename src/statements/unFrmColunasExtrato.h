@@ -26,9 +26,11 @@ public:
     TColunasCsv colunas() const;
 
     // Shows the dialog modally; nothing when the user cancels.
+    // `explicacao`, when given, says why the columns are asked again.
     static std::optional<TColunasCsv> perguntar(QWidget *parent, const TLayoutCsv &layout,
                                                 const QList<QStringList> &amostra,
-                                                const TColunasCsv &inicial, bool primeiraVez);
+                                                const TColunasCsv &inicial, bool primeiraVez,
+                                                const QString &explicacao = QString());
 
 public slots:
     void btnOkClick();

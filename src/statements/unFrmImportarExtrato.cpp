@@ -105,6 +105,8 @@ QString motivo(const TItemConciliacao &item) {
         return QStringLiteral("O valor confere, mas o identificador da fatura não aparece no "
                               "extrato.");
     case TSituacao::SemCorrespondencia:
+        if (!item.lancamento.valorExato.isEmpty())
+            return QStringLiteral("O valor tem frações de centavo: não é o de uma fatura.");
         return QStringLiteral("Nenhuma fatura em aberto tem este valor.");
     case TSituacao::JaImportado:
         return QStringLiteral("Este crédito já foi importado antes.");
@@ -161,8 +163,23 @@ std::optional<TfrmImportarExtrato::Leitura> TfrmImportarExtrato::ler(QWidget *pa
         l.colunas = *escolha;
     }
     l.extrato = TLeitorCsv::ler(l.textoCsv, l.layout, l.colunas, arquivo);
+    bool nova = !salvas;
+    // An amount column with no amount in it (a card bill's column in dollars, all zeros) is
+    // the wrong one, saved or not: the columns are asked for rather than an empty preview
+    // shown as if the file held nothing.
+    while (l.extrato.lancamentos.isEmpty() && l.extrato.linhasComData > 0) {
+        const std::optional<TColunasCsv> escolha = TfrmColunasExtrato::perguntar(
+            parent, l.layout, TLeitorCsv::amostra(l.textoCsv, l.layout, 5), l.colunas, false,
+            QStringLiteral("A coluna do valor escolhida não tem nenhum valor diferente de zero "
+                           "neste arquivo. Escolha a coluna com os valores em reais."));
+        if (!escolha)
+            return std::nullopt;
+        l.colunas = *escolha;
+        l.extrato = TLeitorCsv::ler(l.textoCsv, l.layout, l.colunas, arquivo);
+        nova = true;
+    }
     // Kept only once it has read the file: a wrong choice is asked again next time.
-    if (!salvas)
+    if (nova)
         TColunasSalvas::salvar(l.layout, l.colunas);
     return l;
 }
@@ -307,6 +324,11 @@ void TfrmImportarExtrato::mostrar() {
                   plural(debitos, QStringLiteral("débito ignorado"),
                          QStringLiteral("débitos ignorados")) +
                   u'.';
+    if (const int saldos = FLeitura.extrato.saldosIgnorados; saldos > 0)
+        resumo += u' ' +
+                  plural(saldos, QStringLiteral("linha de saldo deixada de fora"),
+                         QStringLiteral("linhas de saldo deixadas de fora")) +
+                  u'.';
     lbResumo->setText(resumo);
 
     if (tblLancamentos->rowCount() > 0)
@@ -344,8 +366,7 @@ void TfrmImportarExtrato::mostrarLinha(int linha) {
                                                                          : Qt::Unchecked);
     }
     celula(colData, l.data.toString(QStringLiteral("dd/MM/yyyy")));
-    celula(colValor, textoCentavos(l.centavos))
-        ->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    celula(colValor, textoValor(l))->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     celula(colDescricao, l.descricao);
     QString fatura;
     if (escolha >= 0)

@@ -121,6 +121,7 @@ private slots:
     void qrTerminal();
     void qrFormatoDesconhecido();
     void lerTexto();
+    void lerPixAutomaticoEQuebrado();
     void lerImagemComVariosCodigos();
     void lerErrosDeUso_data();
     void lerErrosDeUso();
@@ -348,6 +349,28 @@ void TestCli::lerTexto() {
     const Resultado entrada =
         rodar({u"ler"_s, u"-"_s}, QString(), "  " + payloadAna().toUtf8() + "\n");
     QVERIFY2(entrada.codigo == 0, qPrintable(descrever(entrada)));
+}
+
+// A Pix Automático code says what it is; pasted broken into lines, it is read all the same.
+void TestCli::lerPixAutomaticoEQuebrado() {
+    auto obj = [](const QString &id, const QString &v) {
+        return id + TPayload::FormatarTamanho(v) + v;
+    };
+    const QString semCrc = obj(u"00"_s, u"01"_s) + obj(u"26"_s, obj(u"00"_s, u"br.gov.bcb.pix"_s)) +
+                           u"5204000053039865802BR"_s + obj(u"59"_s, u"Loja Exemplo"_s) +
+                           obj(u"60"_s, u"BRASILIA"_s) + obj(u"62"_s, obj(u"05"_s, u"***"_s)) +
+                           obj(u"80"_s, obj(u"00"_s, u"br.gov.bcb.pix"_s) +
+                                            obj(u"25"_s, u"pix.exemplo.com.br/rec/RN123"_s)) +
+                           u"6304"_s;
+    const QString codigo = semCrc + TPayload::CalcularCRC16(semCrc);
+    const Resultado r = rodar({u"ler"_s, u"-"_s}, QString(),
+                              codigo.left(50).toUtf8() + "\r\n" + codigo.mid(50).toUtf8() + "\n");
+    QVERIFY2(r.codigo == 0, qPrintable(descrever(r)));
+    QVERIFY2(r.saida.contains(u"Tipo: Pix Automático (pagamento recorrente)\n"_s),
+             qPrintable(r.saida));
+    QVERIFY(r.saida.contains(u"URL da recorrência: pix.exemplo.com.br/rec/RN123\n"_s));
+    QVERIFY(r.saida.contains(u"Código: "_s + codigo + u'\n'));
+    QVERIFY(r.saida.contains(u"Aviso (posição 50): O código tinha quebras de linha"_s));
 }
 
 // Every code of a picture is read and reported; one broken code makes the answer 1.

@@ -32,6 +32,11 @@ QString conta(const QString &chave, const QString &gui = u"br.gov.bcb.pix"_s) {
     return obj(u"26"_s, obj(u"00"_s, gui) + obj(u"01"_s, chave));
 }
 
+// The template of a Pix Automático code: the Pix GUI and the recurrence's URL.
+QString recorrencia(const QString &url) {
+    return obj(u"80"_s, obj(u"00"_s, u"br.gov.bcb.pix"_s) + obj(u"25"_s, url));
+}
+
 struct Partes {
     QString p00 = u"000201"_s;
     QString p01;
@@ -104,6 +109,7 @@ private slots:
 
     void campos();
     void dinamico();
+    void automatico();
     void validos_data();
     void validos();
     void problemas_data();
@@ -177,6 +183,23 @@ void TestLeitor::dinamico() {
     QCOMPARE(l.valor, QString());
 }
 
+// Pix Automático: the account holds only the GUI, the recurrence is in template 80.
+void TestLeitor::automatico() {
+    const QString t = texto([](Partes &p) {
+        p.p26 = obj(u"26"_s, obj(u"00"_s, u"br.gov.bcb.pix"_s));
+        p.p54.clear();
+        p.p62 = obj(u"62"_s, obj(u"05"_s, u"***"_s)) +
+                recorrencia(u"pix.exemplo.com.br/rec/RN1234567820250101"_s);
+    });
+    const pix::LeituraBRCode l = lerBRCode(t);
+    QVERIFY2(l.problemas.isEmpty(), qPrintable(descrever(l.problemas)));
+    QVERIFY(l.automatico);
+    QVERIFY(!l.dinamico);
+    QCOMPARE(l.urlRecorrencia, u"pix.exemplo.com.br/rec/RN1234567820250101"_s);
+    QCOMPARE(l.url, QString());
+    QCOMPARE(l.chave, QString());
+}
+
 // Good codes, some with what a strict reader might wrongly refuse.
 void TestLeitor::validos_data() {
     QTest::addColumn<QString>("texto");
@@ -201,6 +224,11 @@ void TestLeitor::validos_data() {
     QTest::newRow("modelo 80 e 62 com mais dados") << texto([](Partes &p) {
         p.p62 = obj(u"62"_s, obj(u"05"_s, u"X1"_s) + obj(u"50"_s, obj(u"00"_s, u"abc"_s))) +
                 obj(u"80"_s, obj(u"00"_s, u"br.gov.bcb.pix"_s) + obj(u"25"_s, u"x.y/z"_s));
+    });
+    QTest::newRow("Pix Automático com cobrança imediata") << texto([](Partes &p) {
+        p.p26 = obj(u"26"_s, obj(u"00"_s, u"br.gov.bcb.pix"_s) + obj(u"25"_s, u"x.y/cobv/1"_s));
+        p.p54.clear();
+        p.p62 = obj(u"62"_s, obj(u"05"_s, u"***"_s)) + recorrencia(u"x.y/rec/1"_s);
     });
     QTest::newRow("chave CNPJ") << texto([](Partes &p) { p.p26 = conta(u"11222333000181"_s); });
     QTest::newRow("chave aleatória")
@@ -482,6 +510,92 @@ void TestLeitor::problemas_data() {
             << Problemas{aviso(u"62.05"_s, em(t, u"0506ABC123"_s),
                                u"Em um código dinâmico o identificador (62.05) deve ser \"***\"; "
                                u"o da cobrança vem da URL."_s)};
+    }
+    {
+        const QString t = texto([](Partes &p) {
+            p.p26 = obj(u"26"_s, obj(u"00"_s, u"br.gov.bcb.pix"_s) + obj(u"25"_s, u"x.y/z"_s));
+            p.p62 = obj(u"62"_s, obj(u"05"_s, u"FAT-2025-0001-ABCDEFGHIJKL"_s));
+        });
+        QTest::newRow("dinâmico com identificador de hífens e longo")
+            << t
+            << Problemas{aviso(u"62.05"_s, em(t, u"0526FAT"_s),
+                               u"Em um código dinâmico o identificador (62.05) deve ser \"***\"; "
+                               u"o da cobrança vem da URL."_s)};
+    }
+    {
+        const QString t = texto([](Partes &p) {
+            p.p26 = obj(u"26"_s, obj(u"00"_s, u"br.gov.bcb.pix"_s));
+            p.p54.clear();
+            p.p62 = obj(u"62"_s, obj(u"05"_s, u"FAT-1"_s)) + recorrencia(u"x.y/rec/1"_s);
+        });
+        QTest::newRow("Pix Automático com identificador")
+            << t
+            << Problemas{aviso(u"62.05"_s, em(t, u"0505FAT-1"_s),
+                               u"Em um código de Pix Automático o identificador (62.05) deve ser "
+                               u"\"***\"; os dados vêm da URL da recorrência."_s)};
+    }
+    // URLs
+    {
+        const QString url = obj(u"25"_s, u"https://pix.exemplo.com.br/qr/v2/9d36"_s);
+        const QString t = texto([&url](Partes &p) {
+            p.p26 = obj(u"26"_s, obj(u"00"_s, u"br.gov.bcb.pix"_s) + url);
+            p.p62 = obj(u"62"_s, obj(u"05"_s, u"***"_s));
+        });
+        QTest::newRow("URL com https://")
+            << t
+            << Problemas{erro(u"26.25"_s, em(t, url),
+                              u"A URL (26.25) começa com \"https://\"; no Pix ela é escrita sem o "
+                              u"esquema, que o banco de quem paga acrescenta: seria "
+                              u"\"pix.exemplo.com.br/qr/v2/9d36\"."_s)};
+    }
+    {
+        const QString url = obj(u"25"_s, u"HTTP://x.y/rec/1"_s);
+        const QString t = texto([&url](Partes &p) {
+            p.p26 = obj(u"26"_s, obj(u"00"_s, u"br.gov.bcb.pix"_s));
+            p.p62 = obj(u"62"_s, obj(u"05"_s, u"***"_s)) +
+                    obj(u"80"_s, obj(u"00"_s, u"br.gov.bcb.pix"_s) + url);
+        });
+        QTest::newRow("URL da recorrência com http://")
+            << t
+            << Problemas{erro(u"80.25"_s, em(t, url),
+                              u"A URL (80.25) começa com \"HTTP://\"; no Pix ela é escrita sem o "
+                              u"esquema, que o banco de quem paga acrescenta: seria "
+                              u"\"x.y/rec/1\"."_s)};
+    }
+    // Length of the whole text
+    {
+        const QString t = texto([](Partes &p) {
+            for (const QString &id : {u"81"_s, u"82"_s, u"83"_s, u"84"_s})
+                p.p62 += obj(id, obj(u"00"_s, QString(95, u'x')));
+        });
+        Q_ASSERT(t.size() > 512);
+        QTest::newRow("mais de 512 caracteres")
+            << t
+            << Problemas{erro(
+                   QString(), 512,
+                   u"O código tem %1 caracteres; um BR Code tem no máximo 512."_s.arg(t.size()))};
+    }
+    // Pasted with line breaks: read without them, with a word about it.
+    {
+        const QString bom = Partes().texto();
+        QTest::newRow("quebras de linha")
+            << bom.left(40) + u"\r\n"_s + bom.mid(40, 40) + u"\n"_s + bom.mid(80)
+            << Problemas{aviso(QString(), 40,
+                               u"O código tinha quebras de linha no meio (como ao ser copiado de "
+                               u"um e-mail ou PDF); foi lido sem elas."_s)};
+    }
+    // Lengths counted in UTF-8 bytes by the code's maker.
+    {
+        const QString t = texto([](Partes &p) { p.p60 = u"6010São Paulo"_s; });
+        QTest::newRow("tamanhos em bytes")
+            << t
+            << Problemas{aviso(u"60"_s, em(t, u"6010"_s),
+                               u"Os tamanhos dos objetos contam bytes (UTF-8), não caracteres: o "
+                               u"objeto 60 declara 10 para \"São Paulo\", de 9 caracteres. O "
+                               u"código foi lido assim, mas alguns bancos o recusam."_s),
+                         aviso(u"60"_s, em(t, u"ã"_s),
+                               u"O caractere \"ã\" está fora do ASCII; alguns bancos recusam ou "
+                               u"calculam o CRC de outra forma."_s)};
     }
     // Merchant account
     QTest::newRow("GUI de outro arranjo")

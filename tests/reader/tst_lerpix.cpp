@@ -78,6 +78,17 @@ QString codigoDinamico() {
                   objeto(u"60"_s, u"BRASILIA"_s) + objeto(u"62"_s, objeto(u"05"_s, u"***"_s)));
 }
 
+// Pix Automático: the account holds only the GUI; the recurrence is in template 80.
+QString codigoAutomatico() {
+    return comCRC(objeto(u"00"_s, u"01"_s) + objeto(u"01"_s, u"12"_s) +
+                  objeto(u"26"_s, objeto(u"00"_s, u"br.gov.bcb.pix"_s)) +
+                  objeto(u"52"_s, u"0000"_s) + objeto(u"53"_s, u"986"_s) +
+                  objeto(u"58"_s, u"BR"_s) + objeto(u"59"_s, u"Loja Exemplo"_s) +
+                  objeto(u"60"_s, u"BRASILIA"_s) + objeto(u"62"_s, objeto(u"05"_s, u"***"_s)) +
+                  objeto(u"80"_s, objeto(u"00"_s, u"br.gov.bcb.pix"_s) +
+                                      objeto(u"25"_s, u"pix.exemplo.com.br/rec/RN123"_s)));
+}
+
 QStringList textos(const ScriptedMessages &msgs) {
     QStringList r;
     for (const MsgRequest &m : msgs.requests())
@@ -307,6 +318,22 @@ private slots:
         QVERIFY(FMsgs->requests().isEmpty());
     }
 
+    void pixAutomatico() {
+        TfrmLerPix *w = janela();
+        w->lerTexto(codigoAutomatico());
+        QVERIFY(w->leitura() && w->leitura()->valido());
+        QCOMPARE(w->tblProblemas->rowCount(), 0);
+        QCOMPARE(w->edtTipoCodigo->text(), u"Pix Automático: pagamento recorrente (os dados vêm "
+                                           "da URL da recorrência)"_s);
+        QCOMPARE(w->edtChave->text(), u"Nenhuma (Pix Automático)"_s);
+        QVERIFY(w->edtUrlRecorrencia->isVisibleTo(w));
+        QCOMPARE(w->edtUrlRecorrencia->text(), u"pix.exemplo.com.br/rec/RN123"_s);
+        QCOMPARE(nomeAcessivel(w->edtUrlRecorrencia), u"URL da recorrência"_s);
+        QVERIFY(!w->edtUrl->isVisibleTo(w));
+        w->lerTexto(codigoValido());
+        QVERIFY(!w->edtUrlRecorrencia->isVisibleTo(w));
+    }
+
     void valorEmReais_data() {
         QTest::addColumn<QString>("payload");
         QTest::addColumn<QString>("mostrado");
@@ -345,6 +372,15 @@ private slots:
         const auto marcas = w->mmoCodigo->extraSelections();
         QCOMPARE(marcas.size(), 1);
         QCOMPARE(marcas[0].cursor.selectedText(), codigo.right(8));
+
+        // Pasted broken into lines: the problem is still marked where it lies in the box.
+        w->lerTexto(u" "_s + codigo.left(30) + u"\r\n"_s + codigo.mid(30, 30) + u"\n"_s +
+                    codigo.mid(60));
+        QCOMPARE(w->tblProblemas->rowCount(), 2);
+        QCOMPARE(w->tblProblemas->item(0, 0)->text(), u"Aviso"_s);
+        QCOMPARE(w->tblProblemas->item(0, 2)->text(), u"31"_s);
+        w->tblProblemas->selectRow(1);
+        QCOMPARE(w->mmoCodigo->extraSelections().value(0).cursor.selectedText(), codigo.right(8));
 
         w->lerTexto(codigoValido());
         QCOMPARE(w->tblProblemas->rowCount(), 0);

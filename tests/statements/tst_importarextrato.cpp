@@ -353,6 +353,59 @@ private slots:
         QCOMPARE(resposta.vezes, 2);
     }
 
+    // Banco do Brasil writes balance lines among the transactions; one equals an invoice.
+    void linhasDeSaldoFicamDeFora() {
+        RespostaColunas resposta;
+        TfrmImportarExtrato *w =
+            TfrmImportarExtrato::importarArquivo(nullptr, fixture(u"bb_saldos.csv"_s));
+        QVERIFY2(w, qPrintable(textos().join(u'\n')));
+        QCOMPARE(w->lbResumo->text(), u"2 créditos: 2 conciliados, 0 a conferir, 0 sem "
+                                      "correspondência, 0 já importados. 1 débito ignorado. 3 "
+                                      "linhas de saldo deixadas de fora."_s);
+        QCOMPARE(coluna(w, 2), (QStringList{u"R$ 300,00"_s, u"R$ 12,50"_s}));
+        QCOMPARE(coluna(w, 1), (QStringList{u"01/07/2025"_s, u"02/07/2025"_s}));
+    }
+
+    // An amount finer than the cent is shown whole and pays no invoice, even one of the
+    // amount it rounds to whose identifier it carries.
+    void valorComFracaoDeCentavo() {
+        TfrmImportarExtrato *w =
+            TfrmImportarExtrato::importarArquivo(nullptr, fixture(u"investimento_decimais.ofx"_s));
+        QVERIFY2(w, qPrintable(textos().join(u'\n')));
+        QCOMPARE(coluna(w, 2), (QStringList{u"R$ 12,50"_s, u"R$ 1.234,5012"_s}));
+        QCOMPARE(coluna(w, 5), (QStringList{u"conciliado"_s, u"sem correspondência"_s}));
+        QCOMPARE(w->tblLancamentos->item(1, 2)->toolTip(),
+                 u"O valor tem frações de centavo: não é o de uma fatura."_s);
+    }
+
+    // The saved choice takes the dollar column of a card bill, all zeros: the columns are
+    // asked for again rather than an empty statement shown.
+    void colunaDeValorSemValores() {
+        const QString texto = TLeitorCsv::decodificar([] {
+            QFile f(fixture(u"cartao_dolar.csv"_s));
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }());
+        const TLayoutCsv layout = TLeitorCsv::examinar(texto, u"c.csv"_s);
+        TColunasCsv dolar;
+        dolar.data = 0;
+        dolar.descricao = 1;
+        dolar.valor = 2;
+        TColunasSalvas::salvar(layout, dolar);
+        RespostaColunas resposta;
+        QString explicacao;
+        resposta.ajustar = [&explicacao](TfrmColunasExtrato *d) {
+            explicacao = d->lbExplica->text();
+            d->cmbValor->setCurrentIndex(d->cmbValor->findData(3));
+        };
+        TfrmImportarExtrato *w =
+            TfrmImportarExtrato::importarArquivo(nullptr, fixture(u"cartao_dolar.csv"_s));
+        QVERIFY2(w, qPrintable(textos().join(u'\n')));
+        QCOMPARE(resposta.vezes, 1);
+        QVERIFY2(explicacao.contains(u"nenhum valor diferente de zero"_s), qPrintable(explicacao));
+        QCOMPARE(coluna(w, 2), (QStringList{u"R$ 300,00"_s}));
+        QCOMPARE(TColunasSalvas::buscar(layout)->valor, 3);
+    }
+
     void escolhaDeArquivo() {
         QString pedido;
         const auto anterior = TfrmImportarExtrato::escolherArquivoExtrato;

@@ -126,9 +126,13 @@ private slots:
             << fixture(u"marca_solta.ofx"_s) << 70 << u"</STMTTRN> fecha um elemento"_s;
         QTest::newRow("valor") << fixture(u"valor_invalido.ofx"_s) << 58
                                << u"\"12,50,00\" não é um número"_s;
-        QTest::newRow("aninhado fechado fora de ordem")
+        // </BANKTRANLIST> closes the transaction too, which is then checked as any other.
+        QTest::newRow("transação fechada pela lista, sem data")
             << QByteArray("<OFX>\n<BANKTRANLIST>\n<STMTTRN>\n<TRNAMT>1\n</BANKTRANLIST>\n</OFX>\n")
-            << 3 << u"<STMTTRN> não foi fechada antes de </BANKTRANLIST>, na linha 5"_s;
+            << 3 << u"a transação não tem data"_s;
+        QTest::newRow("fechamento de agregado solto após folha")
+            << ofxSgml({{u"<DTPOSTED>20250714"_s, u"<TRNAMT>1.00</BANKACCTFROM>"_s}}) << 31
+            << u"</BANKACCTFROM> fecha um elemento que não está aberto"_s;
         QTest::newRow("sem valor")
             << ofxSgml({{u"<DTPOSTED>20250714"_s, u"<FITID>1"_s}}) << 29 << u"não tem valor"_s;
         QTest::newRow("data") << ofxSgml({{u"<DTPOSTED>2025-07-14"_s, u"<TRNAMT>1.00"_s}}) << 30
@@ -138,6 +142,10 @@ private slots:
         QTest::newRow("texto qualquer")
             << QByteArray("isto não é um extrato\n") << 0 << u"não é um extrato OFX"_s;
         QTest::newRow("vazio") << QByteArray() << 0 << u"não é um extrato OFX"_s;
+        // An <OFX> mark in other bytes, with a statement's tag and nothing of one.
+        QTest::newRow("lixo com <OFX>")
+            << QByteArray("\x89PNG\r\n<OFX><CCSTMTRS><X>\x01\x02</CCSTMTRS></OFX>") << 0
+            << u"não traz extrato de conta (<STMTRS>) nem de cartão (<CCSTMTRS>)"_s;
         QTest::newRow("sem extrato")
             << QByteArray("OFXHEADER:100\r\nDATA:OFXSGML\r\nVERSION:102\r\n\r\n<OFX>\r\n"
                           "<SIGNONMSGSRSV1>\r\n<SONRS>\r\n<STATUS>\r\n<CODE>0\r\n</STATUS>\r\n"
@@ -171,6 +179,59 @@ private slots:
         QVERIFY2(e.mensagem().contains(trecho), qPrintable(e.mensagem()));
         if (linha > 0)
             QVERIFY2(e.mensagem().contains(u"linha %1:"_s.arg(linha)), qPrintable(e.mensagem()));
+    }
+
+    // Files as real banks write them, off the OFX rules in ways every SGML reader forgives.
+    void ofxDoMundoReal_data() {
+        QTest::addColumn<QString>("arquivo");
+        QTest::addColumn<QList<qint64>>("centavos");
+        QTest::addColumn<QStringList>("exatos");
+        QTest::addColumn<QStringList>("descricoes");
+        QTest::newRow("<PAYEE> como folha")
+            << u"payee_folha.ofx"_s << QList<qint64>{-8990, 30000} << QStringList{{}, {}}
+            << QStringList{u"Pagto conta telefone - VIVO FIXO"_s,
+                           u"Ana Paula - PIX RECEBIDO 7pu"_s};
+        QTest::newRow("fechamento com o nome do irmão")
+            << u"fecha_irmao.ofx"_s << QList<qint64>{123450, -1200} << QStringList{{}, {}}
+            << QStringList{u"PIX RECEBIDO 7ps"_s, u"TARIFA"_s};
+        QTest::newRow("cartão com a lista nunca fechada")
+            << u"cartao_lista_aberta.ofx"_s << QList<qint64>{-4590, -12000, 30000}
+            << QStringList{{}, {}, {}}
+            << QStringList{u"PADARIA BOM PAO"_s, u"POSTO IPIRANGA"_s, u"PAGAMENTO RECEBIDO 7pu"_s};
+        QTest::newRow("valores com mais de dois decimais")
+            << u"investimento_decimais.ofx"_s << QList<qint64>{123450, -12, 1250}
+            << QStringList{u"1234.5012"_s, u"-0.123"_s, QString()}
+            << QStringList{u"RENDIMENTO CDB 7ps"_s, u"IOF"_s, u"PIX RECEBIDO 7pt"_s};
+        QTest::newRow("cabeçalho diz 1252, texto em UTF-8")
+            << u"charset_mente.ofx"_s << QList<qint64>{30000, 1250} << QStringList{{}, {}}
+            << QStringList{u"CRÉDITO PIX - JOSÉ ÇÁ 7pu"_s, u"Antecipação de recebíveis"_s};
+    }
+
+    void ofxDoMundoReal() {
+        QFETCH(QString, arquivo);
+        QFETCH(QList<qint64>, centavos);
+        QFETCH(QStringList, exatos);
+        QFETCH(QStringList, descricoes);
+        const TExtrato e = TLeitorOfx::ler(fixture(arquivo), arquivo);
+        QCOMPARE(valores(e), centavos);
+        QStringList lidos, exatosLidos;
+        for (const TLancamento &l : e.lancamentos) {
+            lidos << l.descricao;
+            exatosLidos << l.valorExato;
+        }
+        QCOMPARE(lidos, descricoes);
+        QCOMPARE(exatosLidos, exatos);
+    }
+
+    void valorExatoNaTela() {
+        TLancamento l;
+        l.centavos = 123457;
+        QCOMPARE(textoValor(l), u"R$ 1.234,57"_s);
+        l.valorExato = u"1234.5678"_s;
+        QCOMPARE(textoValor(l), u"R$ 1.234,5678"_s);
+        l.centavos = -12;
+        l.valorExato = u"-0.123"_s;
+        QCOMPARE(textoValor(l), u"-R$ 0,123"_s);
     }
 
     void ofxArquivoQueNaoExiste() {
@@ -336,6 +397,52 @@ private slots:
         QCOMPARE(e.lancamentos[0].descricao, primeira);
         QVERIFY2(e.lancamentos[0].idBanco.startsWith(id), qPrintable(e.lancamentos[0].idBanco));
         QCOMPARE(e.lancamentos[0].data.month(), 7);
+    }
+
+    // Balance lines carry a date and an amount but are no transactions: left out, counted.
+    void csvLinhasDeSaldo() {
+        const QString texto = TLeitorCsv::decodificar(fixture(u"bb_saldos.csv"_s));
+        const TLayoutCsv l = TLeitorCsv::examinar(texto, u"bb.csv"_s);
+        const TColunasCsv c = TLeitorCsv::sugerir(l);
+        QCOMPARE(c, colunas(0, 4, -1, -1, 2, 3));
+        const TExtrato e = TLeitorCsv::ler(texto, l, c, u"bb.csv"_s);
+        QCOMPARE(valores(e), (QList<qint64>{30000, -1250, 1250}));
+        QCOMPARE(e.saldosIgnorados, 3);
+        // In any spacing and case; a description that only speaks of a balance stays.
+        const TLayoutCsv tres = TLeitorCsv::examinar(u"Data;Desc;Valor\n"_s, u"x.csv"_s);
+        auto ler = [&tres](const QString &descricao) {
+            return TLeitorCsv::ler(u"Data;Desc;Valor\n01/07/2025;%1;10,00\n"_s.arg(descricao), tres,
+                                   colunas(0, 2, -1, -1, 1, -1), u"x.csv"_s);
+        };
+        for (const QString &saldo : {u"SALDO ANTERIOR"_s, u"s a l d o"_s, u"Saldo do dia 14/07"_s})
+            QCOMPARE(ler(saldo).saldosIgnorados, 1);
+        QCOMPARE(ler(u"Saldo devedor pago"_s).lancamentos.size(), 1);
+    }
+
+    // A card bill in dollars and in reais: the reais are suggested.
+    void csvValorEmReais() {
+        const QString texto = TLeitorCsv::decodificar(fixture(u"cartao_dolar.csv"_s));
+        const TLayoutCsv l = TLeitorCsv::examinar(texto, u"c.csv"_s);
+        QCOMPARE(TLeitorCsv::sugerir(l), colunas(0, 3, -1, -1, 1, -1));
+        const TExtrato dolares =
+            TLeitorCsv::ler(texto, l, colunas(0, 2, -1, -1, 1, -1), u"c.csv"_s);
+        QVERIFY(dolares.lancamentos.isEmpty());
+        QCOMPARE(dolares.linhasComData, 3);
+    }
+
+    // Each line quoted whole by a spreadsheet: the table inside is read.
+    void csvLinhasEntreAspas() {
+        const QString texto = TLeitorCsv::decodificar(fixture(u"planilha_aspas.csv"_s));
+        const TLayoutCsv l = TLeitorCsv::examinar(texto, u"p.csv"_s);
+        QCOMPARE(l.separador, QChar(u';'));
+        QCOMPARE(l.chave, u"data|descricao|valor"_s);
+        const TExtrato e = TLeitorCsv::ler(texto, l, TLeitorCsv::sugerir(l), u"p.csv"_s);
+        QCOMPARE(valores(e), (QList<qint64>{30000, -1250, 1250}));
+        QCOMPARE(linhas(e), (QList<int>{2, 3, 4}));
+        QCOMPARE(e.lancamentos[0].descricao, u"Pix recebido \"ANA\" 7pu"_s);
+        // A table whose fields are quoted one by one is no such file.
+        const QString campos = u"\"Data\";\"Desc\";\"Valor\"\n\"01/07/2025\";\"a\";\"1,00\"\n"_s;
+        QCOMPARE(TLeitorCsv::decodificar(campos.toUtf8()), campos);
     }
 
     void csvSugestaoDeColunas() {
