@@ -82,12 +82,20 @@ TResumo TResumoFaturas::Calcular(db::Connection *Conexao, const QDate &hoje) {
 
     // Received, by month of the day it was paid; an invoice paid before payment days were
     // kept counts by its due date. Only paid invoices are read, a small part of the table.
+    // A database where the table of payment days could not be made counts by due date only.
+    const bool comDias = Conexao
+                             ->scalar(u"SELECT count(*) FROM sqlite_master WHERE type = 'table' "
+                                      "AND name = 'tbfaturas_pagamento'"_s)
+                             .toLongLong() > 0;
+    const QString pagas =
+        comDias ? u"SELECT f.valor AS valor, coalesce(p.data_pagamento, f.data_vencimento) AS "
+                  "quando FROM tbfaturas f LEFT JOIN tbfaturas_pagamento p ON p.id_fatura = "
+                  "f.id_fatura WHERE f.status = 1"_s
+                : u"SELECT valor, data_vencimento AS quando FROM tbfaturas WHERE status = 1"_s;
     db::DataSet recebidas(Conexao);
     recebidas.setSql(
-        u"SELECT substr(quando, 1, 7) AS mes, %1 AS recebido FROM (SELECT f.valor AS valor, "
-        "coalesce(p.data_pagamento, f.data_vencimento) AS quando FROM tbfaturas f "
-        "LEFT JOIN tbfaturas_pagamento p ON p.id_fatura = f.id_fatura WHERE f.status = 1) "
-        "WHERE quando >= :inicio AND quando < :fim GROUP BY mes"_s.arg(kSomaCentavos));
+        u"SELECT substr(quando, 1, 7) AS mes, %1 AS recebido FROM (%2) "
+        "WHERE quando >= :inicio AND quando < :fim GROUP BY mes"_s.arg(kSomaCentavos, pagas));
     recebidas.setParam(u"inicio"_s, diaArmazenado(primeiroMes));
     recebidas.setParam(u"fim"_s, diaArmazenado(primeiroMes.addMonths(totalMeses)));
     recebidas.open();

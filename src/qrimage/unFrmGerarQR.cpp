@@ -222,7 +222,13 @@ void TfrmGerarQR::gerarViaDados(double valor, const QString &chave, const QStrin
     // Written as the amount field reads it back.
     QLocale local(QLocale::Portuguese, QLocale::Brazil);
     local.setNumberOptions(QLocale::OmitGroupSeparator);
-    edtValor->setText(local.toString(valor, 'g', 15));
+    QString texto = local.toString(valor, 'g', 15);
+    // A stored amount with fractions of a cent goes in rounded as every invoice document
+    // rounds it, rather than being refused as a typed one would be.
+    const qsizetype virgula = texto.indexOf(u',');
+    if (virgula >= 0 && texto.size() - virgula - 1 > 2 && !texto.contains(u'e'))
+        texto = TPayload::FormatMoeda(pix::textoValor(valor)).replace(u'.', u',');
+    edtValor->setText(texto);
     edtChavePix->setText(chave);
     selecionarTipo(tipo);
     edtIdentificador->setText(identificador);

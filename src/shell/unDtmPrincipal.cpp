@@ -133,10 +133,11 @@ void TdtmPrincipal::abrirBD() {
         qryGeral->execSql();
         qryGeral->setSql(kCreateFaturas);
         qryGeral->execSql();
-        fdConnection->exec(kCreatePagamentos);
         criarIndices();
         qryChaves->open();
         qryFaturas->open();
+        // Only once the invoices table is known to be the program's own.
+        criarTabelaPagamentos();
     } catch (const db::Error &e) {
         qryChaves->close();
         qryFaturas->close();
@@ -154,6 +155,15 @@ void TdtmPrincipal::criarIndices() {
     try {
         qryGeral->setSql(kCreateIndiceResumo);
         qryGeral->execSql();
+    } catch (const db::Error &) {
+    }
+}
+
+void TdtmPrincipal::criarTabelaPagamentos() {
+    // Without it the program still works, counting received amounts by due date (a database
+    // that refuses it, a file opened read-only for one, opens as before).
+    try {
+        fdConnection->exec(kCreatePagamentos);
     } catch (const db::Error &) {
     }
 }

@@ -484,6 +484,26 @@ private slots:
         }
     }
 
+    // A key banks refuse (stored before keys were checked) stops the invoice before it is
+    // stored: the message says the save failed, and nothing was written.
+    void chaveRecusadaNaoGuardaAFatura() {
+        noBanco(u"INSERT INTO tbchaves (chave, tipo, nome, cidade) VALUES "
+                "('joão@exemplo.com', 'EMAIL', 'Jo', 'Rio')"_s);
+        chaves()->close();
+        chaves()->open();
+        TfrmFaturas *w = abrir();
+        QVERIFY(chaves()->locate(u"chave"_s, u"joão@exemplo.com"_s));
+        w->btnInserirClick();
+        preencher(w, u"Maria"_s, u"10"_s);
+        w->btnSalvar->click();
+        QCOMPARE(FMsgs->requests().size(), 1);
+        const QString texto = FMsgs->requests().first().texto;
+        QVERIFY2(texto.startsWith(u"Houve um erro ao salvar.\n"_s), qPrintable(texto));
+        QVERIFY2(texto.contains(u"caracteres que os bancos não aceitam"_s), qPrintable(texto));
+        QCOMPARE(contar(), 0);
+        QVERIFY(!frmVerFatura);
+    }
+
     // The search finds the identifier and the amount too, accents and case aside.
     void buscaPorIdentificadorValorEAcentos_data() {
         QTest::addColumn<QString>("busca");
