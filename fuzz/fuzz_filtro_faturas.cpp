@@ -8,27 +8,34 @@
 #include "FuzzInput.h"
 
 #include "db/Error.h"
+#include "db/SqlText.h"
 #include "invoices/unFrmFaturas.h"
+#include "pix/ValorDigitado.h"
 
 #include <QCoreApplication>
+#include <QDate>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-const QList<db::FieldDef> campos = {{u"nome_cliente"_s, db::FieldKind::Text},
-                                    {u"email"_s, db::FieldKind::Text},
-                                    {u"telefone"_s, db::FieldKind::Text},
-                                    {u"status"_s, db::FieldKind::Integer}};
+const QList<db::FieldDef> campos = {
+    {u"nome_cliente"_s, db::FieldKind::Text},   {u"email"_s, db::FieldKind::Text},
+    {u"telefone"_s, db::FieldKind::Text},       {u"status"_s, db::FieldKind::Integer},
+    {u"identificador"_s, db::FieldKind::Text},  {u"valor"_s, db::FieldKind::Float},
+    {u"data_vencimento"_s, db::FieldKind::Text}};
 
 // The expression with its literals emptied and numbers as N, as the builder must write it.
-QString esqueletoEsperado(bool comBusca, const QList<int> &status) {
+QString esqueletoEsperado(bool comBusca, bool comValor, const QList<int> &status) {
     QString busca;
     if (comBusca)
-        busca = u"(nome_cliente LIKE '' OR email LIKE '' OR telefone LIKE '')"_s;
+        busca = u"(sem_acentos(nome_cliente) LIKE '' OR sem_acentos(email) LIKE '' OR "
+                "sem_acentos(telefone) LIKE '' OR sem_acentos(identificador) LIKE ''"_s +
+                (comValor ? u" OR round(valor * N) = N)"_s : u")"_s);
     QStringList termos;
-    for (qsizetype i = 0; i < status.size(); ++i)
-        termos << u"status = N"_s;
+    for (int codigo : status)
+        termos << (codigo == 2 ? u"status = N OR (status = N AND data_vencimento < '')"_s
+                               : u"status = N"_s);
     const QString situacao = termos.isEmpty() ? QString() : u'(' + termos.join(u" OR "_s) + u')';
     if (!busca.isEmpty() && !situacao.isEmpty())
         return busca + u" AND "_s + situacao;
@@ -57,10 +64,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     QString esq;
     QList<fuzz::Literal> literais;
     fuzz::require(fuzz::esqueleto(expr, esq, literais), "a literal is left open", expr);
-    fuzz::require(esq == esqueletoEsperado(!limpo.isEmpty(), status),
+    const ValorLido valor = LerValor(limpo);
+    const bool comValor = !limpo.isEmpty() && valor.ok() && !valor.vazio;
+    fuzz::require(esq == esqueletoEsperado(!limpo.isEmpty(), comValor, status),
                   "the expression changed shape", expr);
+    const QString dia = QDate::currentDate().toString(u"yyyy-MM-dd"_s);
     for (const fuzz::Literal &l : literais)
-        fuzz::require(l.text == u'%' + limpo + u'%', "a pattern is not the search text", expr);
+        fuzz::require(l.text == u'%' + db::semAcentos(limpo) + u'%' || l.text == dia,
+                      "a pattern is not the search text", expr);
     if (expr.isEmpty())
         return 0;
 
@@ -69,8 +80,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // Values typed as the data set holds them: integers as qlonglong.
     db::FilterEngine::Rows linhas;
     for (int codigo = 0; codigo < 4; ++codigo) {
-        linhas.push_back({u"x"_s + limpo + u"x"_s, QVariant(), QVariant(), qlonglong(codigo)});
-        linhas.push_back({QString(), QString(), QString(), qlonglong(codigo)});
+        linhas.push_back({u"x"_s + limpo + u"x"_s, QVariant(), QVariant(), qlonglong(codigo),
+                          QVariant(), QVariant(), QVariant()});
+        linhas.push_back({QString(), QString(), QString(), qlonglong(codigo), QString(), QVariant(),
+                          QVariant()});
     }
     std::vector<char> mask;
     try {

@@ -11,12 +11,12 @@
 #include "app/unFrmSplash.h"
 #include "shell/unDtmPrincipal.h"
 #include "shell/unFrmMsg.h"
-#include "widgets/EnterNoBotao.h"
 #include "update/unFrmUpdateApps.h"
+#include "widgets/EnterNoBotao.h"
 
 TalvoApplication::TalvoApplication(int &argc, char **argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("Talvo"));
-    setApplicationVersion(QStringLiteral("1.0.500"));
+    setApplicationVersion(versao());
     // Lets the desktop match our windows to the installed desktop entry and its icon.
     setDesktopFileName(QStringLiteral("br.app.talvo.Talvo"));
     // The windows are drawn in Tahoma, which only Windows ships. Elsewhere its nearest

@@ -24,6 +24,8 @@ public:
     // (shown maximized) and the splash window (shown above it). Returns the main window.
     static TfrmPrincipal *criarJanelasIniciais();
 
+    static QString versao() { return QStringLiteral("1.0.500"); }
+
     // Our web address (splash footer, update tip) and the tutorial videos.
     static QString enderecoSite() { return QStringLiteral("www.talvo.app.br"); }
     static QString enderecoPaginaProduto() { return QStringLiteral("https://www.talvo.app.br"); }

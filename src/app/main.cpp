@@ -2,6 +2,10 @@
 // until the main window closes.
 #include <QPointer>
 
+#include <cstdio>
+#include <memory>
+
+#include "app/LinhaDeComando.h"
 #include "app/TalvoApplication.h"
 #include "app/unFrmPrincipal.h"
 #include "app/unFrmSplash.h"
@@ -10,7 +14,14 @@
 #include "update/unFrmUpdateApps.h"
 
 int main(int argc, char *argv[]) {
-    TalvoApplication app(argc, argv);
+    // Answered before Qt starts: neither needs a window, nor a display to show one.
+    if (const auto resposta = responderLinhaDeComando({argv, argv + argc})) {
+        std::fputs(resposta->texto.c_str(), stdout);
+        return resposta->saida;
+    }
+    const std::unique_ptr<TalvoApplication> aplicacao(
+        criarAplicacaoOuSair<TalvoApplication>(argc, argv));
+    TalvoApplication &app = *aplicacao;
     definirLocalidadeBrasileira();
     // The run ends with the main window, even while the splash is still on screen.
     app.setQuitOnLastWindowClosed(false);

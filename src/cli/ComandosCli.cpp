@@ -38,7 +38,7 @@ const QString kTipoNaoDetectado =
     u"telefone, verifique se você colocou o DDD, pois sem o DDD não tem como..."_s;
 const QString kSemIdentificador =
     u"O QR Pix vai ser gerado, mas note que você não definiu um identificador para ele. Alguns "
-    u"banco exigem o prenchimento completo dos dados e poderá falhar ao usar este QR Pix"_s;
+    u"bancos exigem o preenchimento completo dos dados e poderá falhar ao usar este QR Pix"_s;
 
 bool letraOuAlgarismoAscii(QChar c) {
     const char16_t u = c.unicode();
@@ -298,6 +298,12 @@ bool payloadDoPedido(const PedidoPix &pedido, Terminal &t, PayloadPix &r) {
     }
     if (pedido.id.trimmed().isEmpty())
         t.erros << u"Aviso: "_s << kSemIdentificador << Qt::endl;
+    const QString avisoNome = AvisoNomeBeneficiario(pedido.nome);
+    if (!avisoNome.isEmpty())
+        t.erros << u"Aviso: "_s << avisoNome << Qt::endl;
+    const QString avisoCidade = AvisoCidadeCortada(pedido.cidade);
+    if (!avisoCidade.isEmpty())
+        t.erros << u"Aviso: "_s << avisoCidade << Qt::endl;
     return true;
 }
 
@@ -458,8 +464,9 @@ void escreverLeitura(QTextStream &s, const pix::LeituraBRCode &l) {
             s << u"  "_s << (p.gravidade == pix::Gravidade::Erro ? u"Erro"_s : u"Aviso"_s);
             if (!p.objeto.isEmpty())
                 s << u" no objeto "_s << p.objeto;
+            // Counted from 1, as the reader window shows it.
             if (p.posicao >= 0)
-                s << u" (posição "_s << p.posicao << u')';
+                s << u" (posição "_s << p.posicao + 1 << u')';
             s << u": "_s << p.mensagem << u'\n';
         }
     }
@@ -469,6 +476,22 @@ bool pareceImagem(const QString &argumento) {
     static const QStringList extensoes = {u"png"_s, u"jpg"_s,  u"jpeg"_s, u"bmp"_s,
                                           u"gif"_s, u"webp"_s, u"tif"_s,  u"tiff"_s};
     return extensoes.contains(QFileInfo(argumento).suffix().toLower());
+}
+
+// Qt's reason is English; the person reading this reads Portuguese.
+QString motivoImagem(const QImageReader &leitor) {
+    switch (leitor.error()) {
+    case QImageReader::FileNotFoundError:
+        return u"o arquivo não foi encontrado."_s;
+    case QImageReader::DeviceError:
+        return u"o arquivo não pôde ser lido."_s;
+    case QImageReader::UnsupportedFormatError:
+        return u"o arquivo não é uma imagem num formato conhecido (PNG, JPEG, BMP...)."_s;
+    case QImageReader::InvalidDataError:
+        return u"a imagem está corrompida ou incompleta."_s;
+    default:
+        return u"a imagem não pôde ser lida."_s;
+    }
 }
 
 int comandoLer(const Comando &c, const QStringList &resto, Terminal &t) {
@@ -499,7 +522,7 @@ int comandoLer(const Comando &c, const QStringList &resto, Terminal &t) {
         if (imagem.isNull()) {
             t.erros << kPrograma << u": "_s
                     << u"Não foi possível abrir a imagem \"%1\": %2"_s.arg(arg,
-                                                                           leitor.errorString())
+                                                                           motivoImagem(leitor))
                     << Qt::endl;
             return kUso;
         }
@@ -717,6 +740,12 @@ PayloadPix montarPayload(const PedidoPix &pedido) {
         r.erro = kSemChave;
         return r;
     }
+    // A key no bank can find is refused before it is rewritten, as where keys are typed.
+    const QString recusaChave = RecusaChave(pedido.chave);
+    if (!recusaChave.isEmpty()) {
+        r.erro = recusaChave;
+        return r;
+    }
     // As the QR window does when the key field is left, then when generating.
     const TPayload pix;
     QString chave = pix.FormatarParaPix(pedido.chave);
@@ -727,19 +756,13 @@ PayloadPix montarPayload(const PedidoPix &pedido) {
     }
     r.chave = pix::normalizarChave(chave, tipo);
 
-    if (pedido.valor.trimmed().isEmpty()) {
-        r.valor = u"0"_s;
-    } else {
-        // The window turns an amount it cannot read into 0; here nobody sees the field, and a
-        // batch must not silently hand out codes for whatever amount the payer types.
-        r.valor = ValorDigitado(pedido.valor);
-        if (r.valor.isEmpty()) {
-            r.erro = u"O valor \"%1\" não é um valor em reais. Escreva-o na forma brasileira, "
-                     u"como 10,50 ou 1.234,56."_s.arg(pedido.valor);
-            return r;
-        }
-        r.valor = r.valor.trimmed();
+    // Blank means the payer types the amount; anything else must read as an amount.
+    const ValorLido valor = LerValor(pedido.valor);
+    if (!valor.ok()) {
+        r.erro = valor.erro;
+        return r;
     }
+    r.valor = valor.texto;
     r.id = soLetrasEAlgarismos(pedido.id, 25);
     r.payload = pix.GerarPayload(r.chave, pedido.nome, pedido.cidade, r.valor, r.id);
     const QString recusa = VerificarPayload(r.chave, r.valor, r.payload);

@@ -81,4 +81,16 @@ QDateTime fromUserDateTime(const QString &text) {
     return d.isValid() ? d.startOfDay() : QDateTime();
 }
 
+QString semAcentos(const QString &texto) {
+    // Only marks that decomposition separates go; "ç" becomes "c", "ß" and "ø" stay.
+    const QString decomposto = texto.normalized(QString::NormalizationForm_D);
+    QString r;
+    r.reserve(decomposto.size());
+    for (QChar c : decomposto) {
+        if (c.category() != QChar::Mark_NonSpacing)
+            r.append(c);
+    }
+    return r.normalized(QString::NormalizationForm_C);
+}
+
 } // namespace db

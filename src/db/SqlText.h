@@ -29,4 +29,8 @@ QDateTime fromStorageDateTime(const QString &text);
 // hours and minutes (and seconds), or the locale's short or long date-time. Invalid otherwise.
 QDateTime fromUserDateTime(const QString &text);
 
+// The text without its accents and other combining marks ("Conceição" → "Conceicao"); the
+// same as the SQL function sem_acentos() every connection of this layer has.
+QString semAcentos(const QString &texto);
+
 } // namespace db

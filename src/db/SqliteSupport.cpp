@@ -251,6 +251,16 @@ void Connection::registerUnicodeFunctions(sqlite3 *db, const bool *likeCaseInsen
         db, "upper", 1, enc, nullptr,
         [](sqlite3_context *c, int, sqlite3_value **v) { sqlCase(c, v[0], true); }, nullptr,
         nullptr, nullptr);
+    // Searches people type without accents ("conceicao" for "Conceição").
+    sqlite3_create_function_v2(
+        db, "sem_acentos", 1, enc, nullptr,
+        [](sqlite3_context *c, int, sqlite3_value **v) {
+            if (sqlite3_value_type(v[0]) == SQLITE_NULL)
+                return;
+            const QString r = semAcentos(valueText16(v[0]).toString());
+            sqlite3_result_text16(c, r.utf16(), int(r.size() * 2), SQLITE_TRANSIENT);
+        },
+        nullptr, nullptr, nullptr);
     sqlite3_create_collation_v2(db, "NOCASE_U", SQLITE_UTF16, nullptr, collateNoCase, nullptr);
 }
 

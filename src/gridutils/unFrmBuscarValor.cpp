@@ -237,5 +237,18 @@ bool TfrmBuscarValor::eventFilter(QObject *watched, QEvent *event) {
         done(1);
         return true;
     }
+    // Down from the search box goes into the list, on its current row, so that Enter there
+    // chooses it.
+    if (tecla->key() == Qt::Key_Down && watched == edtBusca) {
+        if (qryBusca->isOpen() && !qryBusca->isEmpty()) {
+            const int linha = std::max(qryBusca->recNo(), 1) - 1;
+            int coluna = 0;
+            while (coluna < dbgBusca->model()->columnCount() && dbgBusca->isColumnHidden(coluna))
+                ++coluna;
+            dbgBusca->setFocus(Qt::TabFocusReason);
+            dbgBusca->setCurrentIndex(dbgBusca->model()->index(linha, coluna));
+        }
+        return true;
+    }
     return QDialog::eventFilter(watched, event);
 }

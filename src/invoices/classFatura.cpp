@@ -179,6 +179,17 @@ QString TFatura::gerarPayloadFatura(const DadosPagamento &dados) {
     return codigo;
 }
 
+QString TFatura::RecusaPagamento(const QString &chave, const QString &tipo, const QString &nome,
+                                 const QString &cidade, double valor,
+                                 const QString &identificador) {
+    try {
+        gerarPayloadFatura(DadosPagamento{chave, tipo, nome, cidade, valor, identificador});
+    } catch (const FaturaError &e) {
+        return QString::fromUtf8(e.what());
+    }
+    return QString();
+}
+
 QString TFatura::GerarTextoFatura(int id_fatura, int LarguraTotal, bool quebrarPayload) {
     // Label values are cut into pieces of LarguraTotal - 14 characters.
     if (LarguraTotal < 15)

@@ -44,6 +44,13 @@ public:
     // FaturaError when it cannot be made.
     static QString PastaFaturas();
 
+    // Why the payload of an invoice with these fields (the key row's key, type, name and city,
+    // the amount and the identifier) could not be handed to a customer; empty when it can.
+    // Asked before an invoice is stored, so that what is stored can always be shared.
+    static QString RecusaPagamento(const QString &chave, const QString &tipo, const QString &nome,
+                                   const QString &cidade, double valor,
+                                   const QString &identificador);
+
 private:
     struct DadosPagamento;
 

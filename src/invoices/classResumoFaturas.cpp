@@ -44,8 +44,9 @@ TResumo TResumoFaturas::Calcular(db::Connection *Conexao, const QDate &hoje) {
     TResumo r;
     r.hoje = hoje;
     const QDate mesAtual(hoje.year(), hoje.month(), 1);
-    const QDate primeiroMes = mesAtual.addMonths(-11);
-    for (int i = 0; i < 12; ++i)
+    const QDate primeiroMes = mesAtual.addMonths(-(kMesesPassados - 1));
+    const int totalMeses = kMesesPassados + kMesesFuturos;
+    for (int i = 0; i < totalMeses; ++i)
         r.meses.append(TResumoMes{primeiroMes.addMonths(i), 0, 0});
 
     // Everything still to be received, and the part of it that is late: marked overdue by the
@@ -59,28 +60,54 @@ TResumo TResumoFaturas::Calcular(db::Connection *Conexao, const QDate &hoje) {
     r.aReceber = abertas.asInteger(u"a_receber"_s);
     r.vencido = abertas.asInteger(u"vencido"_s);
 
-    // Received and still due, by month of the due date, over the chart's twelve months. One
-    // range of the index per month and kind: grouping the rows by month instead would sort
-    // them all first, several times slower.
+    // Still due, by month of the due date, over the chart's months (the coming ones too). One
+    // range of the index per month: grouping the rows by month instead would sort them all
+    // first, several times slower.
     db::DataSet meses(Conexao);
     meses.setSql(u"WITH RECURSIVE meses(i, inicio) AS (SELECT 0, :inicio UNION ALL "
-                 "SELECT i + 1, date(inicio, '+1 month') FROM meses WHERE i < 11) "
+                 "SELECT i + 1, date(inicio, '+1 month') FROM meses WHERE i < :ultimo) "
                  "SELECT i, "
-                 "(SELECT %1 FROM tbfaturas WHERE status = 1 AND data_vencimento >= inicio "
-                 "AND data_vencimento < date(inicio, '+1 month')) AS recebido, "
                  "(SELECT %1 FROM tbfaturas WHERE status IN (0, 2) AND data_vencimento >= inicio "
                  "AND data_vencimento < date(inicio, '+1 month')) AS a_receber "
                  "FROM meses"_s.arg(kSomaCentavos));
     meses.setParam(u"inicio"_s, diaArmazenado(primeiroMes));
+    meses.setParam(u"ultimo"_s, totalMeses - 1);
     meses.open();
     for (meses.first(); !meses.eof(); meses.next()) {
         const qlonglong i = meses.asInteger(u"i"_s);
         if (i < 0 || i >= r.meses.size())
             continue;
-        r.meses[int(i)].recebido = meses.asInteger(u"recebido"_s);
         r.meses[int(i)].aReceber = meses.asInteger(u"a_receber"_s);
     }
-    r.recebidoMes = r.meses.constLast().recebido;
+
+    // Received, by month of the day it was paid; an invoice paid before payment days were
+    // kept counts by its due date. Only paid invoices are read, a small part of the table.
+    // A database where the table of payment days could not be made counts by due date only.
+    const bool comDias = Conexao
+                             ->scalar(u"SELECT count(*) FROM sqlite_master WHERE type = 'table' "
+                                      "AND name = 'tbfaturas_pagamento'"_s)
+                             .toLongLong() > 0;
+    const QString pagas =
+        comDias ? u"SELECT f.valor AS valor, coalesce(p.data_pagamento, f.data_vencimento) AS "
+                  "quando FROM tbfaturas f LEFT JOIN tbfaturas_pagamento p ON p.id_fatura = "
+                  "f.id_fatura WHERE f.status = 1"_s
+                : u"SELECT valor, data_vencimento AS quando FROM tbfaturas WHERE status = 1"_s;
+    db::DataSet recebidas(Conexao);
+    recebidas.setSql(
+        u"SELECT substr(quando, 1, 7) AS mes, %1 AS recebido FROM (%2) "
+        "WHERE quando >= :inicio AND quando < :fim GROUP BY mes"_s.arg(kSomaCentavos, pagas));
+    recebidas.setParam(u"inicio"_s, diaArmazenado(primeiroMes));
+    recebidas.setParam(u"fim"_s, diaArmazenado(primeiroMes.addMonths(totalMeses)));
+    recebidas.open();
+    for (recebidas.first(); !recebidas.eof(); recebidas.next()) {
+        const QDate mes =
+            QDate::fromString(recebidas.asString(u"mes"_s) + u"-01"_s, u"yyyy-MM-dd"_s);
+        for (TResumoMes &m : r.meses) {
+            if (m.mes == mes)
+                m.recebido = recebidas.asInteger(u"recebido"_s);
+        }
+    }
+    r.recebidoMes = r.meses.at(kMesesPassados - 1).recebido;
     return r;
 }
 

@@ -11,7 +11,7 @@ class Connection;
 // One month of the receivables chart. Amounts are in cents.
 struct TResumoMes {
     QDate mes;           // the first day of the month
-    qint64 recebido = 0; // paid invoices due in the month
+    qint64 recebido = 0; // invoices paid in the month (by due date when the day is unknown)
     qint64 aReceber = 0; // pending or overdue invoices due in the month
 };
 
@@ -19,15 +19,20 @@ struct TResumoMes {
 // rounded to the cent before it is added, so a hundred thousand amounts still sum exactly
 // and every figure agrees with the invoices' own texts.
 //
-// The table records no payment date, so a paid invoice counts as received in the month it
-// was due. Cancelled invoices and invoices whose status is unknown count nowhere.
+// A paid invoice counts as received in the month it was paid (tbfaturas_pagamento); one paid
+// before those days were kept counts in the month it was due. Cancelled invoices and invoices
+// whose status is unknown count nowhere.
 struct TResumo {
     QDate hoje;
-    qint64 aReceber = 0;     // pending (0) or overdue (2), whatever the due date
-    qint64 vencido = 0;      // overdue (2), or pending (0) and due before today
-    qint64 recebidoMes = 0;  // paid (1) and due in today's month
-    QList<TResumoMes> meses; // the twelve months up to today's, oldest first
+    qint64 aReceber = 0;    // pending (0) or overdue (2), whatever the due date
+    qint64 vencido = 0;     // overdue (2), or pending (0) and due before today
+    qint64 recebidoMes = 0; // paid (1) in today's month
+    // The kMesesPassados months up to today's, then the kMesesFuturos after it, oldest first.
+    QList<TResumoMes> meses;
 };
+
+constexpr int kMesesPassados = 12;
+constexpr int kMesesFuturos = 3;
 
 // The receivables overview of the invoices window, computed by the database from the whole
 // table (not the list's filter) with aggregate queries on the given connection.

@@ -97,14 +97,15 @@ TfraResumoFaturas::TfraResumoFaturas(QWidget *parent) : QFrame(parent) {
     lbRecebidoMesTitulo = rotulo(u"Recebido no mês"_s, this);
     lbRecebidoMesTitulo->setObjectName(u"lbRecebidoMesTitulo"_s);
     lbRecebidoMes = valor(u"lbRecebidoMes"_s, kVerde, this);
-    figura(lbRecebidoMesTitulo, lbRecebidoMes, u"Faturas pagas com vencimento neste mês"_s);
+    figura(lbRecebidoMesTitulo, lbRecebidoMes, u"Faturas pagas neste mês"_s);
     linha->addStretch(1);
 
     btnGrafico = new QToolButton(this);
     btnGrafico->setObjectName(u"btnGrafico"_s);
     btnGrafico->setText(u"Gráfico por mês"_s);
     btnGrafico->setToolTip(
-        u"Mostra ou esconde o gráfico mensal dos últimos 12 meses: recebido e a receber"_s);
+        u"Mostra ou esconde o gráfico mensal dos últimos 12 meses e dos próximos 3: recebido e a "
+        u"receber"_s);
     btnGrafico->setCheckable(true);
     btnGrafico->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     btnGrafico->setArrowType(Qt::RightArrow);
@@ -147,7 +148,7 @@ TfraResumoFaturas::TfraResumoFaturas(QWidget *parent) : QFrame(parent) {
     chtMeses = new QChartView(FGrafico, this);
     chtMeses->setObjectName(u"chtMeses"_s);
     chtMeses->setRenderHint(QPainter::Antialiasing);
-    chtMeses->setAccessibleName(u"Recebido e a receber por mês, últimos 12 meses"_s);
+    chtMeses->setAccessibleName(u"Recebido e a receber por mês, últimos 12 meses e próximos 3"_s);
     chtMeses->setFixedHeight(kAlturaGrafico);
     chtMeses->setFocusPolicy(Qt::NoFocus);
     chtMeses->setVisible(false);

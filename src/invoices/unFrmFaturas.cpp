@@ -9,6 +9,8 @@
 #include "invoices/classFatura.h"
 #include "invoices/unFraResumoFaturas.h"
 #include "invoices/unFrmVerFatura.h"
+#include "pix/ValorDigitado.h"
+#include "pix/classCamposPix.h"
 #include "pix/classPayload.h"
 #include "qrimage/unFrmGerarQR.h"
 #include "shell/GuardaHandler.h"
@@ -95,9 +97,22 @@ public:
         try {
             if (ds->recNo() != index.row() + 1)
                 ds->moveTo(index.row() + 1);
+            const QString campo = fieldName(index.column());
+            // An amount typed in the list obeys the same rule as everywhere else.
+            QVariant novo = value;
+            if (campo.compare(kValor, Qt::CaseInsensitive) == 0 && !value.isNull()) {
+                const bool texto = value.typeId() == QMetaType::QString;
+                const ValorLido v =
+                    LerValor(texto ? value.toString() : pix::textoValor(value.toDouble()));
+                if (!v.ok()) {
+                    mostrarErro(v.erro);
+                    return false;
+                }
+                novo = v.reais();
+            }
             if (ds->state() == db::DataSet::State::Browse)
                 ds->edit();
-            ds->setValue(fieldName(index.column()), value);
+            ds->setValue(campo, novo);
             return true;
         } catch (const std::exception &e) {
             mostrarErro(QString::fromUtf8(e.what()));
@@ -165,9 +180,8 @@ TfrmFaturas::TfrmFaturas(QWidget *owner) : QWidget(owner, Qt::Window) {
     // else, so what it shows is what the customer's bank will show.
     edtIdentificador->setValidator(new QRegularExpressionValidator(
         QRegularExpression(QStringLiteral("[A-Za-z0-9]{0,25}")), edtIdentificador));
-    // Typing is filtered key by key; a paste must obey the same rule.
-    edtValor->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9,]*")), edtValor));
+    // The amount is not filtered key by key: a filter would silently drop a typed "." or "-"
+    // and store another amount; it is read whole when saved, with the program's one rule.
 
     QAction *buscar = edtFiltro->addAction(
         QIcon::fromTheme(QStringLiteral("edit-find"),
@@ -221,6 +235,10 @@ TfrmFaturas::TfrmFaturas(QWidget *owner) : QWidget(owner, Qt::Window) {
                 dbgDados->visualRect(dbgDados->currentIndex()).bottomLeft()));
     });
     connect(dblChave, &QComboBox::activated, this, &TfrmFaturas::dblChaveClick);
+    // A status box narrows the list as soon as it changes.
+    for (QCheckBox *caixa : {ckbPendente, ckbPago, ckbVencido, ckbCancelado})
+        connect(caixa, &QCheckBox::toggled, this,
+                [this] { comRelatorioDeErro([this] { AtualizarFiltro(); }); });
 
     // Keyboard preview: the window sees key presses before its controls do.
     for (QWidget *w : findChildren<QWidget *>())
@@ -268,12 +286,12 @@ void TfrmFaturas::ligarDados() {
                          {QStringLiteral("identificador"), QStringLiteral("Identificador"), 85},
                          {kEmissao, QStringLiteral("Emissão"), 100},
                          {kValor, QStringLiteral("Valor"), 0},
-                         {kStatus, QStringLiteral("Status"), 64},
+                         {kStatus, QStringLiteral("Status"), 80},
                          {QStringLiteral("nome_cliente"), QStringLiteral("Cliente"), 120},
                          {QStringLiteral("email"), QStringLiteral("Email"), 150},
                          {QStringLiteral("telefone"), QStringLiteral("Telefone"), 150},
                          {QStringLiteral("descricao_fatura"), QStringLiteral("Descrição"), 300},
-                         {kVencimento, QStringLiteral("Vencimento"), 64}});
+                         {kVencimento, QStringLiteral("Vencimento"), 90}});
     FModelo->setDataHook(
         [](const db::DataSet &ds, int row, const QString &campo, int role) -> QVariant {
             if (role != Qt::DisplayRole && role != Qt::TextAlignmentRole)
@@ -387,19 +405,33 @@ QString TfrmFaturas::gerarUniqueFatura(db::Connection *Conexao) {
     return QString::number(n, 36);
 }
 
-QString TfrmFaturas::expressaoFiltro(const QString &busca, const QList<int> &status) {
+QString TfrmFaturas::expressaoFiltro(const QString &busca, const QList<int> &status,
+                                     const QDate &hoje) {
     QString texto;
     const QString limpo = busca.trimmed();
     if (!limpo.isEmpty()) {
         // The typed text is only ever a literal: its quotes are doubled, so it cannot change
-        // the expression; % and _ keep their LIKE meaning.
-        const QString padrao = db::quoteLiteral(u'%' + limpo + u'%');
-        texto = QStringLiteral("(nome_cliente LIKE ") + padrao + QStringLiteral(" OR email LIKE ") +
-                padrao + QStringLiteral(" OR telefone LIKE ") + padrao + u')';
+        // the expression; % and _ keep their LIKE meaning. Accents count on neither side.
+        const QString padrao = db::quoteLiteral(u'%' + db::semAcentos(limpo) + u'%');
+        QStringList termos;
+        for (const QString &campo : {QStringLiteral("nome_cliente"), QStringLiteral("email"),
+                                     QStringLiteral("telefone"), QStringLiteral("identificador")})
+            termos << QStringLiteral("sem_acentos(") + campo + QStringLiteral(") LIKE ") + padrao;
+        // A search that reads as an amount finds the invoices of that amount ("350", "350,00").
+        const ValorLido valor = LerValor(limpo);
+        if (valor.ok() && !valor.vazio)
+            termos << QStringLiteral("round(valor * 100) = ") + QString::number(valor.centavos);
+        texto = u'(' + termos.join(QStringLiteral(" OR ")) + u')';
     }
     QStringList termos;
-    for (int codigo : status)
-        termos << QStringLiteral("status = ") + QString::number(codigo);
+    for (int codigo : status) {
+        // "Vencido" is what the band counts as late: marked overdue, or pending and past due.
+        if (codigo == 2)
+            termos << QStringLiteral("status = 2 OR (status = 0 AND data_vencimento < ") +
+                          db::quoteLiteral(hoje.toString(QStringLiteral("yyyy-MM-dd"))) + u')';
+        else
+            termos << QStringLiteral("status = ") + QString::number(codigo);
+    }
     const QString situacao =
         termos.isEmpty() ? QString() : u'(' + termos.join(QStringLiteral(" OR ")) + u')';
     if (!texto.isEmpty() && !situacao.isEmpty())
@@ -417,7 +449,7 @@ void TfrmFaturas::AtualizarFiltro() {
         if (caixas[codigo]->isChecked())
             status << codigo;
     }
-    const QString expressao = expressaoFiltro(edtFiltro->text(), status);
+    const QString expressao = expressaoFiltro(edtFiltro->text(), status, QDate::currentDate());
 
     q->setFilterCaseInsensitive(true);
     // One pass over the rows: switching off before clearing, or setting before switching on.
@@ -565,16 +597,17 @@ bool TfrmFaturas::eventFilter(QObject *watched, QEvent *event) {
         tecla->accept();
         const bool enter = tecla->key() == Qt::Key_Return || tecla->key() == Qt::Key_Enter;
         if (watched == edtValor) {
+            // Every character typed stays: the amount is read whole, by the one amount rule,
+            // when the invoice is saved, and what it cannot read is refused with a message.
             if (enter) {
                 btnValorClick();
                 return true;
             }
-            // Digits and the comma only; a point typed is dropped, so 12.50 reads 1250.
-            const QString t = tecla->text();
-            if (t.size() == 1 && t[0].isPrint() && !t[0].isDigit() && t[0] != u',')
-                return true;
-            if (t.size() == 1 && t[0].isDigit() && (t[0] < u'0' || t[0] > u'9'))
-                return true;
+        } else if (watched == dbgDados && enter) {
+            // Enter on a row opens it, as a double click does (a cell being edited keeps its
+            // own Enter: its editor has the key).
+            btnVerFaturaClick();
+            return true;
         } else if (watched == edtNomeCliente && enter) {
             btnClienteClick();
             return true;
@@ -655,20 +688,10 @@ void TfrmFaturas::mostrarValor(double valor) {
 }
 
 double TfrmFaturas::valorDigitado() const {
-    const QString t = edtValor->text().trimmed();
-    if (t.isEmpty())
-        return 0;
-    bool ok = false;
-    QLocale l = brasil();
-    l.setNumberOptions(QLocale::RejectGroupSeparator);
-    const double v = l.toDouble(t, &ok);
-    if (!ok || !std::isfinite(v))
-        throw std::runtime_error(
-            QStringLiteral("O valor \"%1\" não é um número válido. Use só os dígitos e uma "
-                           "vírgula, como em 12,50.")
-                .arg(t)
-                .toStdString());
-    return v;
+    const ValorLido v = LerValor(edtValor->text());
+    if (!v.ok())
+        throw std::runtime_error(v.erro.toStdString());
+    return v.reais();
 }
 
 void TfrmFaturas::btnEditarClick() {
@@ -696,6 +719,7 @@ void TfrmFaturas::btnEditarClick() {
 
 void TfrmFaturas::btnSalvarClick() {
     db::DataSet *q = qryFaturas();
+    bool pagaAoEntrar = false;
     try {
         if (!emEdicao(q))
             throw std::runtime_error("Não há fatura sendo inserida ou editada.");
@@ -703,6 +727,14 @@ void TfrmFaturas::btnSalvarClick() {
         if (!k || !k->isOpen() || k->recNo() == 0 || k->isNull(kChave))
             throw std::runtime_error("Escolha a chave Pix que recebe o pagamento.");
         const double valor = valorDigitado();
+        // Nothing is stored that could not be handed to a customer: the message then says
+        // the save failed, and so it did.
+        const QString recusa = TFatura::RecusaPagamento(
+            k->asString(QStringLiteral("chave")), k->asString(QStringLiteral("tipo")),
+            k->asString(QStringLiteral("nome")), k->asString(QStringLiteral("cidade")), valor,
+            edtIdentificador->text());
+        if (!recusa.isEmpty())
+            throw std::runtime_error(recusa.toStdString());
         q->setValue(kEmissao, edtEmissao->date().startOfDay());
         q->setValue(kVencimento, edtVencimento->date().startOfDay());
         q->setValue(kStatus, cmbStatus->currentIndex() < 0 ? 0 : cmbStatus->currentIndex());
@@ -711,15 +743,25 @@ void TfrmFaturas::btnSalvarClick() {
         // The boxes are bound to the record; a box the user never typed in still holds what
         // it shows (an identifier made on insert, for one).
         q->setValue(QStringLiteral("identificador"), edtIdentificador->text());
+        const bool nova = q->state() == db::DataSet::State::Insert;
         q->post();
+        pagaAoEntrar = nova && q->asInteger(kStatus) == 1;
     } catch (const std::exception &e) {
         mostrarErro(QStringLiteral("Houve um erro ao salvar.\n") + QString::fromUtf8(e.what()));
         return;
     }
-    // The row is stored: what follows can no longer lose it.
+    // The row is stored: what follows can no longer lose it, and a failure here must not be
+    // reported as a failed save.
     try {
         const QString identificador = q->asString(QStringLiteral("identificador"));
         const qlonglong id = q->asInteger(kFatura);
+        // A status changed later is dated by the database; an invoice entered already paid
+        // was paid today.
+        if (pagaAoEntrar)
+            dtmPrincipal->fdConnection->scalar(
+                QStringLiteral("INSERT OR REPLACE INTO tbfaturas_pagamento (id_fatura, "
+                               "data_pagamento) VALUES (?1, datetime('now', 'localtime'))"),
+                {id});
         gerarFatura();
         q->close();
         q->open();
@@ -729,7 +771,8 @@ void TfrmFaturas::btnSalvarClick() {
                          QStringLiteral("Fatura ") + identificador + QStringLiteral(" salva!"));
     } catch (const std::exception &e) {
         CardPanel1->setCurrentWidget(cardLista);
-        mostrarErro(QStringLiteral("Houve um erro ao salvar.\n") + QString::fromUtf8(e.what()));
+        mostrarErro(QStringLiteral("A fatura foi salva, mas houve um erro ao mostrá-la.\n") +
+                    QString::fromUtf8(e.what()));
     }
 }
 

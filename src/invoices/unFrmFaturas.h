@@ -57,9 +57,11 @@ public:
 
     // Rebuilds the invoices filter from the search box and the four status boxes.
     void AtualizarFiltro();
-    // The filter for a search text (client name, e-mail or telephone containing it) and the
-    // status codes ticked; empty when neither narrows the list.
-    static QString expressaoFiltro(const QString &busca, const QList<int> &status);
+    // The filter for a search text (client name, e-mail, telephone or identifier containing it,
+    // accents and case aside, or an amount equal to it) and the status codes ticked, "Vencido"
+    // (2) also taking pending invoices due before `hoje`; empty when neither narrows the list.
+    static QString expressaoFiltro(const QString &busca, const QList<int> &status,
+                                   const QDate &hoje = QDate::currentDate());
     // Opens a new invoice viewer on the current invoice.
     void gerarFatura();
 

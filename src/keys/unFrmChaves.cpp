@@ -3,6 +3,7 @@
 #include "db/DataSet.h"
 #include "db/DataSetModel.h"
 #include "gridutils/classDBGridUtils.h"
+#include "pix/VerificarPayload.h"
 #include "pix/classPayload.h"
 #include "qrimage/unFrmGerarQR.h"
 #include "shell/GuardaHandler.h"
@@ -10,6 +11,7 @@
 #include "shell/classMemoLog.h"
 #include "shell/unDtmPrincipal.h"
 #include "shell/unFrmMsg.h"
+#include "widgets/AvisoCidade.h"
 #include "widgets/DataSetView.h"
 #include "widgets/FieldLink.h"
 #include "widgets/JanelaAberta.h"
@@ -22,6 +24,7 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QSignalBlocker>
 #include <QStyle>
 
@@ -53,6 +56,7 @@ TfrmChaves::TfrmChaves(QWidget *owner) : QWidget(owner, Qt::Window) {
 
     cmbTipo->addItems(TPayload::tiposChave());
     cmbTipo->setCurrentIndex(-1);
+    avisarCidadeCortada(edtCidade);
 
     // The search box also offers a button, as search boxes do; Enter runs the same search.
     QAction *buscar = edtMasterFiltro->addAction(
@@ -88,6 +92,13 @@ TfrmChaves::~TfrmChaves() {
 }
 
 void TfrmChaves::FormCreate() {
+    lbSituacao = new QLabel(cardDados);
+    lbSituacao->setObjectName(QStringLiteral("lbSituacao"));
+    lbSituacao->setWordWrap(true);
+    QFont negrito = lbSituacao->font();
+    negrito.setBold(true);
+    lbSituacao->setFont(negrito);
+    layDados->insertWidget(0, lbSituacao);
     gDbGrid = std::make_unique<TDBGridUtils>();
     ligarDados();
     CardPanel1->setCurrentWidget(cardDados);
@@ -123,10 +134,43 @@ void TfrmChaves::ligarDados() {
               db::FieldLink::bind(edtDescricao, q, QStringLiteral("descricao"))};
     for (db::FieldLink *link : FLinks)
         connect(link, &db::FieldLink::editStarted, this, [this] { FAlteracaoPropria = true; });
-    connect(q, &db::DataSet::stateChanged, this, [this](db::DataSet::State estado) {
+    connect(q, &db::DataSet::stateChanged, this, [this, q](db::DataSet::State estado) {
         if (estado != db::DataSet::State::Insert && estado != db::DataSet::State::Edit)
             FAlteracaoPropria = false;
+        // Taken as editing starts, before the typed text reaches the row.
+        if (estado == db::DataSet::State::Edit) {
+            FChaveOriginal = q->asString(QStringLiteral("chave"));
+            FIdOriginal = q->value(QStringLiteral("id_chave"));
+        }
+        mostrarSituacao();
     });
+    connect(q, &db::DataSet::currentChanged, this, &TfrmChaves::mostrarSituacao);
+    connect(q, &db::DataSet::dataChanged, this, &TfrmChaves::mostrarSituacao);
+    mostrarSituacao();
+}
+
+void TfrmChaves::mostrarSituacao() {
+    // The card opens on the current key and typing there edits it: it says so, plainly.
+    const db::DataSet *q = qryChaves();
+    QString texto;
+    if (q && q->state() == db::DataSet::State::Insert)
+        texto = QStringLiteral("Nova chave");
+    else if (q && q->state() == db::DataSet::State::Edit)
+        texto = QStringLiteral("Editando a chave ") + FChaveOriginal;
+    else if (q && q->isOpen() && !q->isEmpty())
+        texto = QStringLiteral("Chave ") + q->asString(QStringLiteral("chave")) +
+                QStringLiteral(" (o que você digitar aqui altera esta chave; para outra, use "
+                               "\"Inserir\")");
+    lbSituacao->setText(texto);
+}
+
+int TfrmChaves::faturasDaChave(const QVariant &idChave) {
+    if (!dtmPrincipal || !dtmPrincipal->fdConnection || !idChave.isValid() || idChave.isNull())
+        return 0;
+    return int(
+        dtmPrincipal->fdConnection
+            ->scalar(QStringLiteral("SELECT count(*) FROM tbfaturas WHERE id_chave = ?"), {idChave})
+            .toLongLong());
 }
 
 bool TfrmChaves::editando() const {
@@ -143,6 +187,12 @@ void TfrmChaves::selecionarTipo(const QString &tipo) {
 }
 
 void TfrmChaves::detectarPix() {
+    // Rewritten, a mistyped CPF would pass for a telephone number; left as typed, saving
+    // refuses it and says why.
+    if (!edtChavePix->text().trimmed().isEmpty() && !RecusaChave(edtChavePix->text()).isEmpty()) {
+        selecionarTipo(QString());
+        return;
+    }
     const TPayload &p = payload();
     const QString chave = p.FormatarParaPix(edtChavePix->text());
     const QString tipo = p.DetectarTipoPix(chave);
@@ -181,6 +231,15 @@ void TfrmChaves::keyPressEvent(QKeyEvent *event) {
 bool TfrmChaves::eventFilter(QObject *watched, QEvent *event) {
     if (event->type() == QEvent::KeyPress) {
         auto *tecla = static_cast<QKeyEvent *>(event);
+        const bool enter = tecla->key() == Qt::Key_Return || tecla->key() == Qt::Key_Enter;
+        if (enter && (watched == edtChavePix || watched == edtNome || watched == edtCidade ||
+                      watched == edtDescricao)) {
+            // Enter in the form saves, as the key field is left first.
+            if (watched == edtChavePix)
+                edtChavePixExit();
+            btnSalvarClick();
+            return true;
+        }
         FormKeyDown(tecla);
         if (tecla->isAccepted())
             return true;
@@ -269,6 +328,7 @@ void TfrmChaves::btnExcluirClick() {
         if (eraNova || q->isEmpty())
             return;
         q->remove();
+        emit chavesAlteradas();
     });
 }
 
@@ -295,10 +355,33 @@ void TfrmChaves::btnSalvarClick() {
             q->edit();
             FAlteracaoPropria = true;
         }
+        // The key as typed, before any rewriting would hide a mistake.
+        const QString recusa = RecusaChave(q->asString(QStringLiteral("chave")));
+        if (!recusa.isEmpty()) {
+            mostrarErro(recusa);
+            edtChavePix->setFocus();
+            return;
+        }
+        // Invoices already sent carry the key in their codes: changing it is asked first.
+        if (q->state() == db::DataSet::State::Edit &&
+            q->asString(QStringLiteral("chave")) != FChaveOriginal) {
+            const int faturas = faturasDaChave(FIdOriginal);
+            if (faturas > 0 &&
+                perguntar(
+                    QStringLiteral("A chave %1 é usada por %2 %3. Trocar a chave "
+                                   "muda para onde vão os pagamentos dessas faturas. "
+                                   "Salvar a chave %4 no lugar dela?")
+                        .arg(FChaveOriginal)
+                        .arg(faturas)
+                        .arg(faturas == 1 ? QStringLiteral("fatura") : QStringLiteral("faturas"))
+                        .arg(q->asString(QStringLiteral("chave")))) != 6)
+                return;
+        }
         q->setValue(QStringLiteral("tipo"), cmbTipo->currentText());
         q->post();
         registrar(lcSucesso, QStringLiteral("Chave ") + q->asString(QStringLiteral("chave")) +
                                  QStringLiteral(" salva!"));
+        emit chavesAlteradas();
         // The list goes back to name order, whatever order it was shown in before.
         q->close();
         q->setIndexFieldNames(QString());

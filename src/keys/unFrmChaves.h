@@ -8,6 +8,7 @@
 #include "ui_unFrmChaves.h"
 
 class QKeyEvent;
+class QLabel;
 namespace db {
 class DataSetModel;
 class FieldLink;
@@ -37,7 +38,7 @@ public:
                       const QString &cidade);
 
 signals:
-    // The window closed: the keys may have changed, so whatever shows them refills.
+    // A key was saved or deleted, or the window closed: whatever shows the keys refills.
     void chavesAlteradas();
     // "Nova Fatura" on a key: the invoices window sits above this one, so the program opens
     // it, owned by this window, with a new invoice for the current key.
@@ -73,6 +74,8 @@ private:
     void ligarDados();
     void sincronizarGrade();
     void selecionarTipo(const QString &tipo);
+    void mostrarSituacao();
+    static int faturasDaChave(const QVariant &idChave);
 
     db::DataSetModel *FModelo = nullptr;
     QList<db::FieldLink *> FLinks;
@@ -80,6 +83,13 @@ private:
     // The pending insert or edit of the key data set was started here (by a button or by the
     // user's typing in this window's fields).
     bool FAlteracaoPropria = false;
+    // The stored key of the row being edited, as it was before the edit.
+    QString FChaveOriginal;
+    QVariant FIdOriginal;
+
+public:
+    // Over the key's fields: whether they show the current key, a key being edited or a new one.
+    QLabel *lbSituacao = nullptr;
 };
 
 extern QPointer<TfrmChaves> frmChaves;

@@ -1,35 +1,74 @@
 #include "pix/ValorDigitado.h"
 
-#include <QLocale>
 #include <QRegularExpression>
-
-#include <cmath>
 
 using namespace Qt::StringLiterals;
 
-QString ValorDigitado(const QString &texto) {
-    const QString limpo = texto.trimmed();
+namespace {
 
-    // Whole reais written plainly or grouped by thousands, then ".dd".
-    static const QRegularExpression pontoDecimal(uR"(^[+-]?(?:\d+|\d{1,3}(?:\.\d{3})+)\.\d{2}$)"_s);
-    if (pontoDecimal.match(limpo).hasMatch()) {
-        QString valor = limpo;
-        valor[valor.size() - 3] = u',';
-        return valor;
+// The most a payload's amount object holds: 13 characters, "9999999999.99".
+constexpr qint64 kMaxCentavos = 999'999'999'999;
+
+QString mensagemNaoEValor(const QString &texto) {
+    return u"O valor \"%1\" não é um valor em reais. Escreva-o na forma brasileira, como 10,50 ou "
+           u"1.234,56."_s.arg(texto.trimmed());
+}
+
+} // namespace
+
+ValorLido LerValor(const QString &texto) {
+    ValorLido r;
+    const QString limpo = texto.trimmed();
+    if (limpo.isEmpty()) {
+        r.vazio = true;
+        r.texto = u"0"_s;
+        return r;
     }
 
-    QLocale brasil(QLocale::Portuguese, QLocale::Brazil);
-    brasil.setNumberOptions(QLocale::RejectGroupSeparator);
-    bool ok = false;
-    const double v = brasil.toDouble(limpo, &ok);
-    // "inf" and "nan" are read by the locale but are no amount anyone can pay.
-    if (ok && std::isfinite(v))
-        return texto;
+    // Whole reais, written plainly or grouped by thousands with dots; then the decimals after
+    // a comma, or exactly two after a dot when there is no comma.
+    static const QRegularExpression forma(
+        uR"(^([+-]?)(\d+|\d{1,3}(?:\.\d{3})+)?(?:,(\d+)|\.(\d{2}))?$)"_s);
+    const QRegularExpressionMatch m = forma.match(limpo);
+    const QString inteira = m.captured(2);
+    const QString decimais = m.hasCaptured(3) ? m.captured(3) : m.captured(4);
+    if (!m.hasMatch() || (inteira.isEmpty() && decimais.isEmpty())) {
+        r.erro = mensagemNaoEValor(texto);
+        return r;
+    }
+    if (m.captured(1) == u"-"_s) {
+        r.erro = u"O valor não pode ser negativo. Informe um valor positivo ou 0 (zero) para que "
+                 u"o pagador digite o valor."_s;
+        return r;
+    }
+    if (decimais.size() > 2) {
+        r.erro = u"O valor \"%1\" tem mais de duas casas decimais: os centavos têm só duas, como "
+                 u"em 12,50."_s.arg(limpo);
+        return r;
+    }
 
-    // The locale's own grouping check is loose about where the dots stand; a thousands
-    // separator is only one with three digits after it.
-    static const QRegularExpression milhares(uR"(^[+-]?\d{1,3}(?:\.\d{3})+(?:,\d+)?$)"_s);
-    if (milhares.match(limpo).hasMatch())
-        return texto;
-    return QString();
+    QString digitos = inteira;
+    digitos.remove(u'.');
+    while (digitos.size() > 1 && digitos.startsWith(u'0'))
+        digitos.remove(0, 1);
+    if (digitos.isEmpty())
+        digitos = u"0"_s;
+    const QString centavosTexto = decimais.leftJustified(2, u'0');
+    // Longer than the largest amount cannot be converted without overflow: refuse it first.
+    if (digitos.size() > 10) {
+        r.erro = u"O valor é grande demais para um QR Pix: o máximo é 9.999.999.999,99."_s;
+        return r;
+    }
+    r.centavos = digitos.toLongLong() * 100 + centavosTexto.toLongLong();
+    if (r.centavos > kMaxCentavos) {
+        r.erro = u"O valor é grande demais para um QR Pix: o máximo é 9.999.999.999,99."_s;
+        return r;
+    }
+    r.texto = decimais.isEmpty() ? digitos : digitos + u',' + centavosTexto;
+    return r;
+}
+
+QString ValorDigitado(const QString &texto) {
+    const ValorLido v = LerValor(texto);
+    return v.ok() && !v.vazio ? v.texto : QString();
 }

@@ -2,9 +2,29 @@
 
 #include <QString>
 
-// An amount as a Brazilian user types it, brought into the form the amount fields keep:
-// "12,5", " 7,25 " and "1.234,56" (dots as thousands separators) come back as typed; "12.50"
-// (a dot before exactly two final digits, no comma) is a decimal point typed out of habit and
-// comes back as "12,50". Anything that is no amount (text, "1.5", "inf") gives an empty text.
-// Brazilian whatever the locale: the text is read the way its writer meant it.
+// An amount as a Brazilian user types it, read the same way wherever one is typed (the QR
+// window, the invoices, the command line), whatever the machine's locale.
+//
+// Accepted: "12", "12,5", "12,50", " 7,25 ", "1.234,56" (dots grouping thousands), "1.234" and
+// "12.50" (a dot before exactly two final digits and no comma is a decimal point typed out of
+// habit). Refused, each with its own message: text that is no amount ("abc", "12,5O", "1.5",
+// "inf"), a negative amount, more than two decimal places, and more than a payload carries.
+// An empty text is no refusal: it means "no amount", the payer types it.
+struct ValorLido {
+    bool vazio = false;
+    // The amount with "," as decimal separator and no thousands marks ("1234,56"), which is
+    // how TPayload::GerarPayload reads it in any locale; "0" when nothing was typed.
+    QString texto;
+    // The amount in cents: exact, unlike a double.
+    qint64 centavos = 0;
+    // Empty when the amount was read; else what the user should change, in Portuguese.
+    QString erro;
+
+    bool ok() const { return erro.isEmpty(); }
+    double reais() const { return double(centavos) / 100.0; }
+};
+
+ValorLido LerValor(const QString &texto);
+
+// The amount text of LerValor, or an empty text when it is refused or empty.
 QString ValorDigitado(const QString &texto);

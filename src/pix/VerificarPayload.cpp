@@ -2,6 +2,8 @@
 
 #include "pix/classPayload.h"
 
+#include <QRegularExpression>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -40,5 +42,66 @@ QString VerificarPayload(const QString &ChavePix, const QString &Valor, const QS
             kMaxChave);
     if (Payload.size() > kMaxPayload)
         return u"O código Pix ficou grande demais para caber em um QR Code."_s;
+    return QString();
+}
+
+QString AvisoNomeBeneficiario(const QString &NomeBeneficiario) {
+    // The same reading as the payload's: only what survives as printable ASCII counts.
+    const QString decomposto = NomeBeneficiario.normalized(QString::NormalizationForm_KD);
+    for (QChar c : decomposto) {
+        if (c.unicode() > 0x20 && c.unicode() <= 0x7E)
+            return QString();
+    }
+    return u"O nome do beneficiário está vazio: o código Pix vai com \"n/i\" (não informado) no "
+           u"lugar do nome, e o pagador não vê quem recebe."_s;
+}
+
+QString AvisoCidadeCortada(const QString &CidadeBeneficiario) {
+    const QString decomposto = CidadeBeneficiario.normalized(QString::NormalizationForm_KD);
+    QString ascii;
+    for (QChar c : decomposto) {
+        if (c.unicode() >= 0x20 && c.unicode() <= 0x7E)
+            ascii.append(c);
+    }
+    if (ascii.size() <= 15)
+        return QString();
+    return u"O código Pix leva só 15 caracteres da cidade: vai \"%1\"."_s.arg(ascii.left(15));
+}
+
+QString RecusaChave(const QString &ChavePix) {
+    const QString chave = ChavePix.trimmed();
+    if (chave.isEmpty())
+        return u"A chave Pix está vazia. Informe um telefone com DDD, um e-mail, um CPF, um CNPJ "
+               u"ou uma chave aleatória."_s;
+
+    const TPayload pix;
+    if (chave.contains(u'@')) {
+        // One "@", a name before it, and a domain after it with a dot that is neither its first
+        // nor its last character: "ana@" and "ana@gmail" reach nobody.
+        const qsizetype arroba = chave.indexOf(u'@');
+        const QString nome = chave.left(arroba);
+        const QString dominio = chave.mid(arroba + 1);
+        const qsizetype ponto = dominio.lastIndexOf(u'.');
+        const bool valido = !nome.isEmpty() && !dominio.contains(u'@') && ponto > 0 &&
+                            ponto < dominio.size() - 1 && !dominio.startsWith(u'.') &&
+                            !chave.contains(u' ');
+        if (!valido)
+            return u"O e-mail \"%1\" não é uma chave Pix válida: falta o nome antes do \"@\" ou "
+                   u"um domínio com ponto depois dele (como ana@exemplo.com)."_s.arg(chave);
+        return QString();
+    }
+
+    // Written with CPF or CNPJ punctuation, the text is meant as one: with wrong check digits
+    // it is a mistyped document, not a telephone number.
+    static const QRegularExpression formaCpf(uR"(^\d{3}\.\d{3}\.\d{3}-\d{2}$)"_s);
+    static const QRegularExpression formaCnpj(uR"(^\d{2}\.\d{3}\.\d{3}/\d{4}-\d{2}$)"_s);
+    QString digitos = chave;
+    digitos.removeIf([](QChar c) { return c < u'0' || c > u'9'; });
+    if (formaCpf.match(chave).hasMatch() && !pix.ValidarCPF(digitos))
+        return u"O CPF %1 não é válido: confira os dígitos (os dois últimos não conferem com os "
+               u"outros)."_s.arg(chave);
+    if (formaCnpj.match(chave).hasMatch() && !pix.ValidarCNPJ(digitos))
+        return u"O CNPJ %1 não é válido: confira os dígitos (os dois últimos não conferem com os "
+               u"outros)."_s.arg(chave);
     return QString();
 }

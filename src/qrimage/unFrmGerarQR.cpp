@@ -1,4 +1,5 @@
 #include "qrimage/unFrmGerarQR.h"
+#include "widgets/AvisoCidade.h"
 #include "widgets/JanelaAberta.h"
 #include "widgets/LembrarFoco.h"
 
@@ -48,6 +49,21 @@ QString escolherArquivoPorDialogo(QWidget *parent, const QString &titulo, const 
     return dlg.selectedFiles().constFirst();
 }
 
+// The amount field keeps what was typed, blank becoming "0" and a decimal point typed out of
+// habit ("12.50") the comma it meant; the payload gets the amount as read.
+QString valorNoCampo(const QString &digitado) {
+    const QString limpo = digitado.trimmed();
+    if (limpo.isEmpty())
+        return QStringLiteral("0");
+    static const QRegularExpression pontoDecimal(QStringLiteral("\\.\\d{2}$"));
+    if (!limpo.contains(u',') && pontoDecimal.match(limpo).hasMatch()) {
+        QString valor = limpo;
+        valor[valor.size() - 3] = u',';
+        return valor;
+    }
+    return digitado;
+}
+
 } // namespace
 
 TfrmGerarQR::EscolherArquivo TfrmGerarQR::escolherArquivoImagem = escolherArquivoPorDialogo;
@@ -71,6 +87,7 @@ TfrmGerarQR::TfrmGerarQR(QWidget *parent) : QWidget(parent) {
     mmoPayload->setWordWrapMode(QTextOption::WrapAnywhere);
     btnSalvar->setVisible(false);
     cmbTipo->setCurrentIndex(-1);
+    avisarCidadeCortada(edtCidade);
 
     connect(btnChave, &QToolButton::clicked, this, &TfrmGerarQR::btnChaveClick);
     connect(btnGerar, &QPushButton::clicked, this, &TfrmGerarQR::btnGerarClick);
@@ -107,7 +124,8 @@ void TfrmGerarQR::FormCreate() {
 }
 
 void TfrmGerarQR::closeEvent(QCloseEvent *event) {
-    comRelatorioDeErro([this] { salvarControles(); });
+    if (gGuardarCampos)
+        comRelatorioDeErro([this] { salvarControles(); });
     event->accept();
 }
 
@@ -147,10 +165,8 @@ TfrmGerarQR::Campos TfrmGerarQR::normalizarCampos() const {
     // The payload carries at most 25 characters; the box shows what the bank statement will.
     identificador.truncate(25);
 
-    QString valor = ValorDigitado(edtValor->text());
-    if (valor.isEmpty())
-        valor = QStringLiteral("0");
-    return {chave, valor, identificador};
+    const ValorLido valor = LerValor(edtValor->text());
+    return {chave, valor.texto, identificador, valor.erro};
 }
 
 bool TfrmGerarQR::validarCampos() {
@@ -165,6 +181,17 @@ bool TfrmGerarQR::validarCampos() {
 
 bool TfrmGerarQR::gerarQRCode() {
     const Campos campos = normalizarCampos();
+    // An amount that cannot be read must not become "no amount": the payer would then type
+    // whatever they like.
+    if (!campos.erroValor.isEmpty()) {
+        mostrarErro(campos.erroValor);
+        return false;
+    }
+    const QString recusaChave = RecusaChave(edtChavePix->text());
+    if (!recusaChave.isEmpty()) {
+        mostrarErro(recusaChave);
+        return false;
+    }
     TPayload gerador;
     const QString codigo = gerador.GerarPayload(campos.chave, edtNome->text(), edtCidade->text(),
                                                 campos.valor, campos.identificador);
@@ -175,7 +202,7 @@ bool TfrmGerarQR::gerarQRCode() {
     }
     edtChavePix->setText(campos.chave);
     edtIdentificador->setText(campos.identificador);
-    edtValor->setText(campos.valor);
+    edtValor->setText(valorNoCampo(edtValor->text()));
     mmoPayload->setPlainText(codigo);
 
     TQRCode qr;
@@ -195,7 +222,13 @@ void TfrmGerarQR::gerarViaDados(double valor, const QString &chave, const QStrin
     // Written as the amount field reads it back.
     QLocale local(QLocale::Portuguese, QLocale::Brazil);
     local.setNumberOptions(QLocale::OmitGroupSeparator);
-    edtValor->setText(local.toString(valor, 'g', 15));
+    QString texto = local.toString(valor, 'g', 15);
+    // A stored amount with fractions of a cent goes in rounded as every invoice document
+    // rounds it, rather than being refused as a typed one would be.
+    const qsizetype virgula = texto.indexOf(u',');
+    if (virgula >= 0 && texto.size() - virgula - 1 > 2 && !texto.contains(u'e'))
+        texto = TPayload::FormatMoeda(pix::textoValor(valor)).replace(u'.', u',');
+    edtValor->setText(texto);
     edtChavePix->setText(chave);
     selecionarTipo(tipo);
     edtIdentificador->setText(identificador);
@@ -223,12 +256,25 @@ void TfrmGerarQR::gerarViaFaturaID(int id_fatura) {
 }
 
 void TfrmGerarQR::detectarPix() {
+    // Rewritten, a mistyped CPF would pass for a telephone number; left as typed, it is
+    // refused when the code is generated.
+    if (!edtChavePix->text().trimmed().isEmpty() && !RecusaChave(edtChavePix->text()).isEmpty()) {
+        selecionarTipo(QString());
+        return;
+    }
     TPayload &p = payload();
     edtChavePix->setText(p.FormatarParaPix(edtChavePix->text()));
     selecionarTipo(p.DetectarTipoPix(edtChavePix->text()));
 }
 
 void TfrmGerarQR::edtChavePixExit() {
+    const QString recusa =
+        edtChavePix->text().trimmed().isEmpty() ? QString() : RecusaChave(edtChavePix->text());
+    if (!recusa.isEmpty()) {
+        selecionarTipo(QString());
+        mostrarErro(recusa);
+        return;
+    }
     detectarPix();
     if (cmbTipo->currentText().isEmpty())
         mostrarErro(QStringLiteral(
@@ -283,13 +329,16 @@ void TfrmGerarQR::gerarPeloBotao() {
     if (edtIdentificador->text().trimmed().isEmpty())
         mostrarAviso(QStringLiteral(
             "O QR Pix vai ser gerado, mas note que você não definiu um identificador para ele. "
-            "Alguns banco exigem o prenchimento completo dos dados e poderá falhar ao usar este "
+            "Alguns bancos exigem o preenchimento completo dos dados e poderá falhar ao usar este "
             "QR Pix"));
     if (cmbTipo->currentText().trimmed().isEmpty()) {
         mostrarErro(QStringLiteral("Selecione o tipo da chave Pix"));
         cmbTipo->setFocus();
         return;
     }
+    const QString avisoNome = AvisoNomeBeneficiario(edtNome->text());
+    if (!avisoNome.isEmpty())
+        mostrarAviso(avisoNome);
     if (validarCampos() && gerarQRCode()) {
         if (TMemoLog *l = log())
             l->LogAdd(lcSucesso,
@@ -431,6 +480,11 @@ bool TfrmGerarQR::eventFilter(QObject *watched, QEvent *event) {
         if (watched == edtChavePix &&
             (tecla->key() == Qt::Key_Return || tecla->key() == Qt::Key_Enter)) {
             edtChavePixKeyPress(tecla);
+            return true;
+        }
+        if (watched == edtValor &&
+            (tecla->key() == Qt::Key_Return || tecla->key() == Qt::Key_Enter)) {
+            btnGerarClick();
             return true;
         }
         break;

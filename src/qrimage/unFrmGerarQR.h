@@ -35,6 +35,10 @@ public:
     // Remembers the fields between windows.
     std::unique_ptr<TFormConfig> gConfig;
 
+    // False for a window filled from someone else's code (the reader's "Gerar QR igual"):
+    // its fields must never become the next QR window's starting fields.
+    bool gGuardarCampos = true;
+
     // Where the success lines go; when null, the shared activity log (shell/Servicos.h).
     TMemoLog *gLogDestino = nullptr;
 
@@ -99,6 +103,8 @@ protected:
 private:
     struct Campos {
         QString chave, valor, identificador;
+        // Why the amount cannot be read; empty when it can.
+        QString erroValor;
     };
     void escolherChave();
     void gerarPeloBotao();

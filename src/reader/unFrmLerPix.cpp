@@ -494,6 +494,9 @@ void TfrmLerPix::btnGerarQRClick() {
         bool numero = false;
         const double valor = l.valor.toDouble(&numero);
         auto *qr = new TfrmGerarQR(this); // shows itself
+        // The fields are someone else's: remembered, they would start the next QR window
+        // with a stranger's key.
+        qr->gGuardarCampos = false;
         if (!qr->isWindow())
             qr->setWindowFlag(Qt::Window);
         frmGerarQR = qr;

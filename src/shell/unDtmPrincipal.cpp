@@ -28,6 +28,23 @@ const QString kCreateIndiceResumo =
     QStringLiteral("CREATE INDEX IF NOT EXISTS idx_tbfaturas_status_vencimento ON tbfaturas "
                    "(status, data_vencimento, valor)");
 
+// When each invoice became paid, beside the invoices table rather than in it: the statement's
+// date for an imported payment, the day of the change for one marked by hand. The triggers keep
+// it whichever window or query changes the status; an invoice paid before this table existed
+// has no row and counts by its due date.
+const QString kCreatePagamentos = QStringLiteral(
+    "CREATE TABLE IF NOT EXISTS tbfaturas_pagamento ( id_fatura INTEGER PRIMARY KEY,  "
+    "data_pagamento DATETIME NOT NULL );"
+    "CREATE TRIGGER IF NOT EXISTS trg_tbfaturas_paga AFTER UPDATE OF status ON tbfaturas "
+    "WHEN new.status = 1 AND coalesce(old.status, -1) <> 1 BEGIN "
+    "INSERT OR REPLACE INTO tbfaturas_pagamento (id_fatura, data_pagamento) "
+    "VALUES (new.id_fatura, datetime('now', 'localtime')); END;"
+    "CREATE TRIGGER IF NOT EXISTS trg_tbfaturas_nao_paga AFTER UPDATE OF status ON tbfaturas "
+    "WHEN coalesce(new.status, -1) <> 1 BEGIN "
+    "DELETE FROM tbfaturas_pagamento WHERE id_fatura = old.id_fatura; END;"
+    "CREATE TRIGGER IF NOT EXISTS trg_tbfaturas_excluida AFTER DELETE ON tbfaturas BEGIN "
+    "DELETE FROM tbfaturas_pagamento WHERE id_fatura = old.id_fatura; END");
+
 constexpr int kTextSize = 32767;
 
 } // namespace
@@ -119,6 +136,8 @@ void TdtmPrincipal::abrirBD() {
         criarIndices();
         qryChaves->open();
         qryFaturas->open();
+        // Only once the invoices table is known to be the program's own.
+        criarTabelaPagamentos();
     } catch (const db::Error &e) {
         qryChaves->close();
         qryFaturas->close();
@@ -136,6 +155,15 @@ void TdtmPrincipal::criarIndices() {
     try {
         qryGeral->setSql(kCreateIndiceResumo);
         qryGeral->execSql();
+    } catch (const db::Error &) {
+    }
+}
+
+void TdtmPrincipal::criarTabelaPagamentos() {
+    // Without it the program still works, counting received amounts by due date (a database
+    // that refuses it, a file opened read-only for one, opens as before).
+    try {
+        fdConnection->exec(kCreatePagamentos);
     } catch (const db::Error &) {
     }
 }

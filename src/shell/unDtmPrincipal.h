@@ -42,6 +42,7 @@ public:
 
 private:
     void criarIndices();
+    void criarTabelaPagamentos();
 
 signals:
     void bdAberto();

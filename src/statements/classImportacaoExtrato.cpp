@@ -81,6 +81,11 @@ int TImportacaoExtrato::registrar(db::Connection *conexao, const QString &arquiv
                                          .arg(nomeDaFatura(b))
                                          .append(kNadaMudou)
                                          .toStdString());
+            // Received on the statement's day, not on the day it was imported.
+            if (b.data.isValid())
+                conexao->scalar(QStringLiteral("INSERT OR REPLACE INTO tbfaturas_pagamento "
+                                               "(id_fatura, data_pagamento) VALUES (?1, ?2)"),
+                                {b.idFatura, db::toStorageDateTime(b.data.startOfDay())});
             try {
                 conexao->scalar(QStringLiteral("INSERT INTO extrato_importado (id_banco, "
                                                "id_fatura, arquivo, data_importacao) VALUES "

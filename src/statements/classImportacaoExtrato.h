@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -17,6 +18,7 @@ struct TBaixa {
     qlonglong idFatura = 0;
     QString identificador; // for the log line
     int linha = 0;         // of the transaction in the file, for messages
+    QDate data;            // of the transaction: the day the invoice was paid
 };
 
 // A confirmation refused as a whole; the text says why, and that nothing was changed.

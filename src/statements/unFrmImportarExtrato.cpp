@@ -481,7 +481,7 @@ void TfrmImportarExtrato::confirmar() {
         }
         const TFaturaAberta &f = item.candidatas.at(escolha);
         baixas << TBaixa{item.lancamento.idBanco, f.id, f.identificador.trimmed(),
-                         item.lancamento.linha};
+                         item.lancamento.linha, item.lancamento.data};
     }
     if (baixas.isEmpty()) {
         mostrarAviso(QStringLiteral("Nenhum crédito está marcado. Marque os créditos cujas "

@@ -27,7 +27,13 @@ template <class Tratar> bool teclaParaOForm(QEvent *event, Tratar &&tratar) {
         return false;
     auto *tecla = static_cast<QKeyEvent *>(event);
     tratar(tecla);
-    return tecla->isAccepted();
+    if (tecla->isAccepted())
+        return true;
+    // The control gets the key as Qt would have given it: accepted. Left ignored, a key the
+    // control handles in its own way (Tab moving the focus) would climb on to each parent and
+    // be handled again there.
+    tecla->accept();
+    return false;
 }
 
 } // namespace widgets

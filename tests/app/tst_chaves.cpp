@@ -11,7 +11,9 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPlainTextEdit>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextEdit>
 #include <QTreeWidget>
@@ -254,6 +256,87 @@ private slots:
         QCOMPARE(FMsgs->requests().size(), 1);
         QCOMPARE(contar(), editar ? 2 : 3);
         QCOMPARE(campoNoBanco(u"nome"_s, u"e@f.com"_s), u"Outro Nome"_s);
+    }
+
+    // The card says what typing there does; Enter saves; the main window's tree follows.
+    void cartaoDizOQueSeEditaEEnterSalva() {
+        semear({{u"a@b.com"_s, u"EMAIL"_s, u"Ana"_s, {}, {}}});
+        TfrmChaves *w = abrir();
+        QVERIFY2(w->lbSituacao->text().startsWith(u"Chave a@b.com"_s),
+                 qPrintable(w->lbSituacao->text()));
+        digitar(w->edtNome, u"Bia"_s);
+        QCOMPARE(qry()->state(), db::DataSet::State::Edit);
+        QCOMPARE(w->lbSituacao->text(), u"Editando a chave a@b.com"_s);
+        w->btnCancelarClick();
+        w->btnInserirClick();
+        QCOMPARE(w->lbSituacao->text(), u"Nova chave"_s);
+
+        QSignalSpy alteradas(w, &TfrmChaves::chavesAlteradas);
+        digitar(w->edtChavePix, u"c@d.com"_s);
+        digitar(w->edtNome, u"Caio"_s);
+        QTest::keyClick(w->edtNome, Qt::Key_Return);
+        QVERIFY2(FMsgs->requests().isEmpty(), qPrintable(textos().join(u'|')));
+        QCOMPARE(contar(u"chave = 'c@d.com' AND tipo = 'EMAIL' AND nome = 'Caio'"_s), 1);
+        QCOMPARE(alteradas.count(), 1);
+        QVERIFY(!frmPrincipal->treeTables->findItems(u"c@d.com"_s, Qt::MatchExactly).isEmpty());
+    }
+
+    // Changing the key text of a key that invoices carry asks first, naming how many.
+    void trocarChaveUsadaPorFaturasPergunta_data() {
+        QTest::addColumn<int>("resposta");
+        QTest::newRow("sim") << 6;
+        QTest::newRow("nao") << 7;
+    }
+    void trocarChaveUsadaPorFaturasPergunta() {
+        QFETCH(int, resposta);
+        semear({{u"a@b.com"_s, u"EMAIL"_s, u"Ana"_s, {}, {}}});
+        const QVariant id = dtmPrincipal->fdConnection->scalar(u"SELECT id_chave FROM tbchaves"_s);
+        for (int i = 0; i < 2; ++i)
+            dtmPrincipal->fdConnection->scalar(
+                u"INSERT INTO tbfaturas (id_chave, valor, status) VALUES (?1, 10, 0)"_s, {id});
+        TfrmChaves *w = abrir();
+
+        // Another field of the same key: nothing to ask.
+        digitar(w->edtNome, u"Ana Souza"_s);
+        w->btnSalvar->click();
+        QVERIFY2(FMsgs->requests().isEmpty(), qPrintable(textos().join(u'|')));
+
+        w->btnEditarClick();
+        FMsgs->answers.enqueue(resposta);
+        digitar(w->edtChavePix, u"x@y.com"_s);
+        w->btnSalvar->click();
+        QCOMPARE(FMsgs->requests().size(), 1);
+        QVERIFY2(textos().first().contains(u"A chave a@b.com é usada por 2 faturas"_s),
+                 qPrintable(textos().first()));
+        QCOMPARE(contar(u"chave = 'x@y.com'"_s), resposta == 6 ? 1 : 0);
+        QCOMPARE(contar(u"chave = 'a@b.com'"_s), resposta == 6 ? 0 : 1);
+        if (resposta != 6) // still on screen, to be corrected or cancelled
+            QCOMPARE(qry()->state(), db::DataSet::State::Edit);
+    }
+
+    // Keys no bank can find are refused where they are typed, and never rewritten into another.
+    void chaveQueNenhumBancoAchaERecusada_data() {
+        QTest::addColumn<QString>("digitado");
+        QTest::addColumn<QString>("motivo");
+        QTest::newRow("vazia") << QString() << u"vazia"_s;
+        QTest::newRow("cpf com digitos errados") << u"123.456.789-00"_s << u"CPF"_s;
+        QTest::newRow("email sem dominio") << u"ana@"_s << u"e-mail"_s;
+    }
+    void chaveQueNenhumBancoAchaERecusada() {
+        QFETCH(QString, digitado);
+        QFETCH(QString, motivo);
+        TfrmChaves *w = abrir();
+        w->btnInserirClick();
+        if (!digitado.isEmpty())
+            digitar(w->edtChavePix, digitado);
+        digitar(w->edtNome, u"Ana"_s); // leaves the key field
+        QCOMPARE(w->edtChavePix->text(), digitado);
+        w->btnSalvar->click();
+        QCOMPARE(FMsgs->requests().size(), 1);
+        QVERIFY2(textos().first().contains(motivo), qPrintable(textos().first()));
+        QCOMPARE(contar(), 0);
+        QCOMPARE(qry()->state(), db::DataSet::State::Insert);
+        QVERIFY(!log().contains(u"salva!"_s));
     }
 
     void cancelarDescartaEVoltaALista() {

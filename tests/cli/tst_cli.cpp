@@ -113,6 +113,7 @@ private slots:
     void ajuda();
     void payload_data();
     void payload();
+    void payloadAvisos();
     void payloadRecusado_data();
     void payloadRecusado();
     void qrArquivos_data();
@@ -126,6 +127,7 @@ private slots:
     void lerErrosDeUso_data();
     void lerErrosDeUso();
     void loteMilLinhas();
+    void loteChavesRecusadas();
     void loteVariantes_data();
     void loteVariantes();
     void loteCabecalhoRuim();
@@ -209,6 +211,17 @@ void TestCli::payloadRecusado_data() {
         << com(u"--valor"_s, u"10,5,0"_s) << 1 << u"O valor \"10,5,0\" não é um valor em reais"_s;
     QTest::newRow("valor negativo")
         << com(u"--valor"_s, u"-5"_s) << 1 << u"O valor não pode ser negativo"_s;
+    QTest::newRow("valor com letra O")
+        << com(u"--valor"_s, u"12,5O"_s) << 1 << u"O valor \"12,5O\" não é um valor em reais"_s;
+    QTest::newRow("valor com tres casas")
+        << com(u"--valor"_s, u"12,505"_s) << 1 << u"mais de duas casas decimais"_s;
+    // A CPF typed with its punctuation is one, even with wrong check digits: never a phone.
+    QTest::newRow("CPF com digitos errados")
+        << com(u"--chave"_s, u"123.456.789-00"_s) << 1 << u"O CPF 123.456.789-00 não é válido"_s;
+    QTest::newRow("CNPJ com digitos errados")
+        << com(u"--chave"_s, u"11.222.333/0001-00"_s) << 1 << u"não é válido"_s;
+    QTest::newRow("e-mail sem domínio")
+        << com(u"--chave"_s, u"ana@"_s) << 1 << u"não é uma chave Pix válida"_s;
     QTest::newRow("valor grande demais")
         << com(u"--valor"_s, u"10.000.000.000,00"_s) << 1 << u"O valor é grande demais"_s;
     QTest::newRow("chave com acento")
@@ -222,6 +235,21 @@ void TestCli::payloadRecusado_data() {
         << (QStringList(kAna) << u"--id"_s) << 2 << u"Falta o valor depois de '--id'."_s;
     QTest::newRow("argumento solto")
         << (QStringList(kAna) << u"extra"_s) << 2 << u"Argumento a mais: \"extra\""_s;
+}
+
+// Made, but with a word about what the payer's bank will show.
+void TestCli::payloadAvisos() {
+    QStringList args = kAna;
+    args[args.indexOf(u"--nome"_s) + 1] = u"  "_s;
+    args[args.indexOf(u"--cidade"_s) + 1] = u"São José dos Campos"_s;
+    const Resultado r = rodar(QStringList{u"payload"_s} + args);
+    QVERIFY2(r.codigo == 0, qPrintable(descrever(r)));
+    QVERIFY2(r.saida.contains(u"5903n/i"_s), qPrintable(descrever(r)));
+    QVERIFY2(r.erros.contains(u"Aviso: O nome do beneficiário está vazio"_s),
+             qPrintable(descrever(r)));
+    QVERIFY2(r.erros.contains(u"vai \"Sao Jose dos Ca\""_s), qPrintable(descrever(r)));
+    const Resultado semAviso = rodar(QStringList{u"payload"_s} + kAna);
+    QVERIFY(!semAviso.erros.contains(u"beneficiário"_s));
 }
 
 void TestCli::payloadRecusado() {
@@ -344,6 +372,10 @@ void TestCli::lerTexto() {
     QCOMPARE(problemas.at(0).toObject().value(u"objeto"_s).toString(), u"63"_s);
     QCOMPARE(problemas.at(0).toObject().value(u"posicao"_s).toInt(), quebrado.size() - 8);
     QCOMPARE(codigo.value(u"objetos"_s).toArray().size(), 10);
+    // The text counts positions from 1, as the reader window does.
+    const Resultado ruimTexto = rodar({u"ler"_s, quebrado});
+    QVERIFY2(ruimTexto.saida.contains(u"Erro no objeto 63 (posição %1)"_s.arg(quebrado.size() - 7)),
+             qPrintable(descrever(ruimTexto)));
 
     // From standard input, blanks and line break around.
     const Resultado entrada =
@@ -424,8 +456,10 @@ void TestCli::lerErrosDeUso_data() {
         << QStringList{u"ler"_s, u"a"_s, u"b"_s} << 2 << u"Leia um código por vez"_s;
     QTest::newRow("imagem que não existe")
         << QStringList{u"ler"_s, u"nao-existe.png"_s} << 2 << u"Arquivo não encontrado"_s;
-    QTest::newRow("arquivo que não é imagem") << QStringList{u"ler"_s, QStringLiteral(TALVO_CLI)}
-                                              << 2 << u"Não foi possível abrir a imagem"_s;
+    // Qt's reason is English; the program's is Portuguese.
+    QTest::newRow("arquivo que não é imagem")
+        << QStringList{u"ler"_s, QStringLiteral(TALVO_CLI)} << 2
+        << u"\": o arquivo não é uma imagem num formato conhecido"_s;
     QTest::newRow("imagem sem QR Code") << QStringList{u"ler"_s, u"branca.png"_s} << 1 << QString();
 }
 
@@ -492,6 +526,24 @@ void TestCli::loteMilLinhas() {
         const QString nome = linhas[i].section(u',', 1, 1);
         QCOMPARE(zbarDecode(QImage(QDir(pasta).filePath(nome))), QStringList{payloads[i - 1]});
     }
+}
+
+// The batch refuses the keys the window refuses: the row is skipped and named.
+void TestCli::loteChavesRecusadas() {
+    QTemporaryDir dir;
+    const QString arquivo = escreverCsv(dir.path(), u"c.csv"_s,
+                                        "chave,nome,cidade,valor,id\n"
+                                        "(11) 98765-4321,Ana Souza,São Paulo,\"25,90\",PEDIDO-123\n"
+                                        "123.456.789-00,Ana,Rio,1,A\n"
+                                        "ana@,Ana,Rio,1,B\n"
+                                        ",Ana,Rio,1,C\n");
+    const Resultado r = rodar({u"lote"_s, arquivo, u"-p"_s, dir.filePath(u"out"_s)});
+    QVERIFY2(r.codigo == 1, qPrintable(descrever(r)));
+    QVERIFY2(r.erros.contains(u"Linha 3: O CPF 123.456.789-00 não é válido"_s),
+             qPrintable(r.erros));
+    QVERIFY2(r.erros.contains(u"Linha 4: O e-mail \"ana@\""_s), qPrintable(r.erros));
+    QVERIFY2(r.erros.contains(u"Linha 5: "_s), qPrintable(r.erros));
+    QVERIFY2(r.saida.startsWith(u"1 de 4 linhas gravadas"_s), qPrintable(r.saida));
 }
 
 // Spreadsheets write CSV in several ways; all read alike.

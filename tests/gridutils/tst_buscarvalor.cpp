@@ -270,6 +270,8 @@ private slots:
         QTest::newRow("Enter na busca filtra e fica aberto") << u"enter-busca"_s << 1 << u"Ana"_s;
         QTest::newRow("Enter na grade confirma") << u"enter-grade"_s << 1 << u"Ana"_s;
         QTest::newRow("duplo clique na linha") << u"duplo"_s << 1 << u"Ana"_s;
+        QTest::newRow("seta para baixo entra na lista e Enter escolhe")
+            << u"seta"_s << 1 << u"Ana"_s;
     }
 
     void modal() {
@@ -300,6 +302,12 @@ private slots:
                 w->dbgBusca->setFocus();
                 w->dbgBusca->setCurrentIndex(w->dbgBusca->model()->index(1, 0));
                 QTest::keyClick(w->dbgBusca, Qt::Key_Enter);
+            } else if (acao == u"seta") {
+                QTest::keyClick(w->edtBusca, Qt::Key_Down);
+                QCOMPARE(QApplication::focusWidget(), w->dbgBusca);
+                QCOMPARE(w->dbgBusca->currentIndex().row(), 0);
+                QTest::keyClick(w->dbgBusca, Qt::Key_Down);
+                QTest::keyClick(w->dbgBusca, Qt::Key_Return);
             } else if (acao == u"duplo") {
                 const QModelIndex linha = w->dbgBusca->model()->index(1, 1);
                 const QPoint ponto = w->dbgBusca->visualRect(linha).center();

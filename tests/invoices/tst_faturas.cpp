@@ -187,13 +187,21 @@ private slots:
         const QStringList titulos{u"ID"_s,        u"Identificador"_s, u"Emissão"_s, u"Valor"_s,
                                   u"Status"_s,    u"Cliente"_s,       u"Email"_s,   u"Telefone"_s,
                                   u"Descrição"_s, u"Vencimento"_s};
-        const QList<int> larguras{60, 85, 100, -1, 64, 120, 150, 150, 300, 64};
+        // The last column takes what the window has left, so "Vencimento" is never cut.
+        const QList<int> larguras{60, 85, 100, -1, 80, 120, 150, 150, 300, -1};
         QCOMPARE(m->columnCount(), titulos.size());
         for (int c = 0; c < titulos.size(); ++c) {
             QCOMPARE(m->headerData(c, Qt::Horizontal).toString(), titulos[c]);
             if (larguras[c] > 0)
                 QCOMPARE(w->dbgDados->columnWidth(c), larguras[c]);
         }
+        QVERIFY(w->dbgDados->horizontalHeader()->stretchLastSection());
+        QVERIFY(w->dbgDados->columnWidth(9) >=
+                w->dbgDados->fontMetrics().horizontalAdvance(u"Vencimento"_s));
+        const int antes = w->dbgDados->columnWidth(9);
+        // Wider than every column together: the last one takes the rest.
+        w->resize(w->width() + w->dbgDados->horizontalHeader()->length(), w->height());
+        QTRY_VERIFY(w->dbgDados->columnWidth(9) > antes);
         QCOMPARE(m->index(0, 3).data().toString(), u"R$ 1.234,50"_s);
         QVERIFY(m->index(0, 3).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight);
         QCOMPARE(m->index(0, 9).data().toString(), u"09/03/2026"_s);
@@ -279,14 +287,18 @@ private slots:
                 {u"50% off"_s, 1, 3, {}}});
         TfrmFaturas *w = abrir();
         digitar(w->edtFiltro, u"  ana "_s);
-        w->ckbPago->setChecked(false);
-        w->ckbCancelado->setChecked(false);
-        // Ticking boxes does nothing by itself; Enter in the search box applies.
         QCOMPARE(qry()->recordCount(), 6);
         QTest::keyClick(w->edtFiltro, Qt::Key_Return);
+        QCOMPARE(qry()->recordCount(), 4);
+        // A status box applies as soon as it changes.
+        w->ckbPago->setChecked(false);
+        w->ckbCancelado->setChecked(false);
+        const QString hoje = QDate::currentDate().toString(u"yyyy-MM-dd"_s);
         QCOMPARE(qry()->filter(),
-                 u"(nome_cliente LIKE '%ana%' OR email LIKE '%ana%' OR telefone LIKE '%ana%') "
-                 "AND (status = 0 OR status = 2)"_s);
+                 u"(sem_acentos(nome_cliente) LIKE '%ana%' OR sem_acentos(email) LIKE '%ana%' OR "
+                 "sem_acentos(telefone) LIKE '%ana%' OR sem_acentos(identificador) LIKE '%ana%') "
+                 "AND (status = 0 OR status = 2 OR (status = 0 AND data_vencimento < '"_s +
+                     hoje + u"'))"_s);
         QVERIFY(qry()->filtered());
         QVERIFY(qry()->filterCaseInsensitive());
         QCOMPARE(nomesVisiveis(), (QStringList{u"ANA Luz"_s, u"Bruno"_s, u"Mariana"_s}));
@@ -294,7 +306,7 @@ private slots:
         // A quote stays inside the literal.
         w->edtFiltro->setText(u"O'Brien"_s);
         w->edtFiltroInvokeSearch();
-        QVERIFY(qry()->filter().startsWith(u"(nome_cliente LIKE '%O''Brien%'"_s));
+        QVERIFY(qry()->filter().startsWith(u"(sem_acentos(nome_cliente) LIKE '%O''Brien%'"_s));
         QCOMPARE(nomesVisiveis(), (QStringList{u"O'Brien"_s}));
 
         // Text built to break out of the literal is searched for, not run.
@@ -338,10 +350,10 @@ private slots:
         QVERIFY(ultimaLinha().first.endsWith(u"Inserir fatura..."_s));
         QCOMPARE(ultimaLinha().second, TMemoLog::corDe(lcInfo));
 
-        // The amount box takes digits and the comma: a point typed is dropped.
+        // The amount box drops nothing typed: the amount is read whole when saved.
         w->edtValor->clear();
-        digitar(w->edtValor, u"12.50"_s);
-        QCOMPARE(w->edtValor->text(), u"1250"_s);
+        digitar(w->edtValor, u"-12.50"_s);
+        QCOMPARE(w->edtValor->text(), u"-12.50"_s);
         preencher(w, u"Maria Souza"_s, u"12,5"_s);
         digitar(w->edtTelefone, u"1133334444"_s);
         w->edtEmail->setFocus(); // leaving the telephone box
@@ -431,6 +443,149 @@ private slots:
         w->btnSalvar->click();
         QVERIFY2(FMsgs->requests().isEmpty(), qPrintable(textos().join(u'|')));
         QCOMPARE(contar(u"nome_cliente = 'Maria' AND email = 'maria@x.com' AND status = 1"_s), 1);
+    }
+
+    // Every amount typed on the card is read by the one amount rule; what it refuses is not
+    // stored, and nothing is stored when the message says the save failed.
+    void valorPelaRegraUnica_data() {
+        QTest::addColumn<QString>("valor");
+        QTest::addColumn<double>("guardado"); // -1: refused
+        QTest::addColumn<QString>("motivo");
+        QTest::newRow("ponto decimal por habito") << u"12.50"_s << 12.5 << QString();
+        QTest::newRow("milhar e virgula") << u"1.234,56"_s << 1234.56 << QString();
+        QTest::newRow("vazio") << QString() << 0.0 << QString();
+        QTest::newRow("negativo") << u"-5"_s << -1.0 << u"negativo"_s;
+        QTest::newRow("maior que o payload leva")
+            << u"99999999999999"_s << -1.0 << u"grande demais"_s;
+        QTest::newRow("texto") << u"abc"_s << -1.0 << u"não é um valor em reais"_s;
+        QTest::newRow("grupo curto") << u"1.5"_s << -1.0 << u"não é um valor em reais"_s;
+    }
+    void valorPelaRegraUnica() {
+        QFETCH(QString, valor);
+        QFETCH(double, guardado);
+        QFETCH(QString, motivo);
+        TfrmFaturas *w = abrir();
+        w->btnInserirClick();
+        preencher(w, u"Maria"_s, valor);
+        w->btnSalvar->click();
+        if (guardado < 0) {
+            QCOMPARE(FMsgs->requests().size(), 1);
+            const QString texto = FMsgs->requests().first().texto;
+            QVERIFY2(texto.startsWith(u"Houve um erro ao salvar.\n"_s), qPrintable(texto));
+            QVERIFY2(texto.contains(motivo), qPrintable(texto));
+            QCOMPARE(contar(), 0);
+            QCOMPARE(qry()->state(), db::DataSet::State::Insert);
+            QCOMPARE(w->edtValor->text(), valor);
+        } else {
+            QVERIFY2(FMsgs->requests().isEmpty(), qPrintable(textos().join(u'|')));
+            QCOMPARE(contar(u"nome_cliente = 'Maria' AND round(valor * 100) = ?1"_s,
+                            {qRound64(guardado * 100)}),
+                     1);
+        }
+    }
+
+    // A key banks refuse (stored before keys were checked) stops the invoice before it is
+    // stored: the message says the save failed, and nothing was written.
+    void chaveRecusadaNaoGuardaAFatura() {
+        noBanco(u"INSERT INTO tbchaves (chave, tipo, nome, cidade) VALUES "
+                "('joão@exemplo.com', 'EMAIL', 'Jo', 'Rio')"_s);
+        chaves()->close();
+        chaves()->open();
+        TfrmFaturas *w = abrir();
+        QVERIFY(chaves()->locate(u"chave"_s, u"joão@exemplo.com"_s));
+        w->btnInserirClick();
+        preencher(w, u"Maria"_s, u"10"_s);
+        w->btnSalvar->click();
+        QCOMPARE(FMsgs->requests().size(), 1);
+        const QString texto = FMsgs->requests().first().texto;
+        QVERIFY2(texto.startsWith(u"Houve um erro ao salvar.\n"_s), qPrintable(texto));
+        QVERIFY2(texto.contains(u"caracteres que os bancos não aceitam"_s), qPrintable(texto));
+        QCOMPARE(contar(), 0);
+        QVERIFY(!frmVerFatura);
+    }
+
+    // The search finds the identifier and the amount too, accents and case aside.
+    void buscaPorIdentificadorValorEAcentos_data() {
+        QTest::addColumn<QString>("busca");
+        QTest::addColumn<QStringList>("nomes");
+        QTest::newRow("identificador") << u"7PU"_s << QStringList{u"Conceição"_s};
+        QTest::newRow("valor inteiro") << u"350"_s << QStringList{u"Conceição"_s};
+        QTest::newRow("valor com centavos") << u"350,00"_s << QStringList{u"Conceição"_s};
+        QTest::newRow("valor com ponto decimal") << u"19.90"_s << QStringList{u"Zé"_s};
+        QTest::newRow("sem acento nem maiusculas") << u"conceicao"_s << QStringList{u"Conceição"_s};
+        QTest::newRow("com acento") << u"JOSÉ"_s << QStringList{u"José Ávila"_s};
+        QTest::newRow("acento no texto, nao no nome") << u"avila"_s << QStringList{u"José Ávila"_s};
+    }
+    void buscaPorIdentificadorValorEAcentos() {
+        QFETCH(QString, busca);
+        QFETCH(QStringList, nomes);
+        semear(
+            {{u"Conceição"_s, 350, 0, {}}, {u"José Ávila"_s, 35, 0, {}}, {u"Zé"_s, 19.9, 0, {}}});
+        noBanco(u"UPDATE tbfaturas SET identificador = '7pu' WHERE nome_cliente = 'Conceição'"_s);
+        TfrmFaturas *w = abrir();
+        w->btnAtualizar->click();
+        w->edtFiltro->setText(busca);
+        w->edtFiltroInvokeSearch();
+        QVERIFY2(FMsgs->requests().isEmpty(), qPrintable(textos().join(u'|')));
+        QCOMPARE(nomesVisiveis(), nomes);
+    }
+
+    // "Vencido" means what the band counts as late: unticking "Pendente" hides none of it.
+    void vencidoComoNaFaixa() {
+        const QDate hoje = QDate::currentDate();
+        semear({{u"Pendente no prazo"_s, 1, 0, hoje.addDays(3)},
+                {u"Pendente atrasada"_s, 1, 0, hoje.addDays(-3)},
+                {u"Marcada vencida"_s, 1, 2, hoje.addDays(9)},
+                {u"Paga atrasada"_s, 1, 1, hoje.addDays(-3)}});
+        TfrmFaturas *w = abrir();
+        for (QCheckBox *c : {w->ckbPendente, w->ckbPago, w->ckbCancelado})
+            c->setChecked(false);
+        w->ckbVencido->setChecked(true);
+        QCOMPARE(nomesVisiveis(), (QStringList{u"Marcada vencida"_s, u"Pendente atrasada"_s}));
+        w->ckbPendente->setChecked(true);
+        w->ckbVencido->setChecked(false);
+        QCOMPARE(nomesVisiveis(), (QStringList{u"Pendente atrasada"_s, u"Pendente no prazo"_s}));
+    }
+
+    // Enter on a row opens it, as a double click does.
+    void enterNaLinhaAbre() {
+        semear({{u"Ana"_s, 1, 0, {}}});
+        TfrmFaturas *w = abrir();
+        w->dbgDados->setFocus();
+        w->dbgDados->setCurrentIndex(w->dbgDados->model()->index(0, 5));
+        QTest::keyClick(w->dbgDados, Qt::Key_Return);
+        QVERIFY(frmVerFatura);
+        QCOMPARE(frmVerFatura->gIdFatura, int(qry()->asInteger(u"id_fatura"_s)));
+    }
+
+    // The day an invoice became paid is kept beside it: today for a change by hand, and it
+    // goes when the invoice stops being paid.
+    void diaDoPagamentoGuardado() {
+        semear({{u"Ana"_s, 10, 0, QDate(2020, 1, 10)}});
+        TfrmFaturas *w = abrir();
+        const QVariant id = qry()->value(u"id_fatura"_s);
+        const auto pagamento = [&] {
+            return noBanco(u"SELECT data_pagamento FROM tbfaturas_pagamento WHERE id_fatura = ?1"_s,
+                           {id});
+        };
+        w->pmStatus->actions().at(1)->trigger(); // Pago
+        QCOMPARE(pagamento().toString().left(10), QDate::currentDate().toString(u"yyyy-MM-dd"_s));
+        w->pmStatus->actions().at(0)->trigger(); // Pendente again
+        QVERIFY(!pagamento().isValid());
+
+        // Entered already paid on the card.
+        w->btnInserirClick();
+        preencher(w, u"Bia"_s, u"5"_s);
+        w->cmbStatus->setCurrentIndex(1);
+        w->btnSalvar->click();
+        QVERIFY2(FMsgs->requests().isEmpty(), qPrintable(textos().join(u'|')));
+        QCOMPARE(noBanco(u"SELECT count(*) FROM tbfaturas_pagamento p JOIN tbfaturas f "
+                         "USING (id_fatura) WHERE f.nome_cliente = 'Bia'"_s)
+                     .toInt(),
+                 1);
+        // Deleted, its day goes too.
+        noBanco(u"DELETE FROM tbfaturas"_s);
+        QCOMPARE(noBanco(u"SELECT count(*) FROM tbfaturas_pagamento"_s).toInt(), 0);
     }
 
     void editarMostraOsValoresESalva() {
@@ -805,7 +960,7 @@ private slots:
         QTRY_COMPARE(r->lbRecebidoMes->text(), u"R$ 100,00"_s);
         QCOMPARE(r->lbAReceber->text(), u"R$ 25,50"_s);
         QCOMPARE(r->lbVencido->text(), u"R$ 25,50"_s);
-        QCOMPARE(r->resumo().meses.constLast().recebido, 10000);
+        QCOMPARE(r->resumo().meses.at(kMesesPassados - 1).recebido, 10000);
 
         QVERIFY(qry()->locate(u"nome_cliente"_s, u"Bia"_s));
         FMsgs->answers.enqueue(6);
@@ -826,7 +981,7 @@ private slots:
         w->btnAtualizar->click();
         QTRY_COMPARE(r->lbAReceber->text(), u"R$ 7,00"_s);
 
-        // The chart opens from the keyboard; its last month is this one.
+        // The chart opens from the keyboard; it runs up to this month and three more.
         QVERIFY(!r->chtMeses->isVisible());
         QWidget *depoisDaGrade = w->dbgDados->nextInFocusChain();
         while (depoisDaGrade != w && (w->dbgDados->isAncestorOf(depoisDaGrade) ||
@@ -841,8 +996,9 @@ private slots:
         auto *meses = qobject_cast<QBarCategoryAxis *>(
             r->chtMeses->chart()->axes(Qt::Horizontal).constFirst());
         QVERIFY(meses);
-        QCOMPARE(meses->count(), 12);
-        QCOMPARE(meses->categories().constLast(), TResumoFaturas::RotuloMes(hoje));
+        QCOMPARE(meses->count(), kMesesPassados + kMesesFuturos);
+        QCOMPARE(meses->categories().at(kMesesPassados - 1), TResumoFaturas::RotuloMes(hoje));
+        QCOMPARE(meses->categories().constLast(), TResumoFaturas::RotuloMes(hoje.addMonths(3)));
         QTest::keyClick(r->btnGrafico, Qt::Key_Space);
         QVERIFY(!r->chtMeses->isVisible());
         // The window gives back the height the chart added to it.

@@ -41,6 +41,7 @@ private slots:
     void cleanup() { F.reset(); }
 
     void figurasContraOBanco();
+    void recebidoPeloDiaDoPagamento();
     void semFaturas();
     void indiceCriado();
     void formatarValor_data();
@@ -88,9 +89,13 @@ void TestResumoFaturas::figurasContraOBanco() {
     QCOMPARE(r.vencido, 1010 + 777 + 3000 + 1234);
     QCOMPARE(r.recebidoMes, 20000 + 10 + 20);
 
-    QCOMPARE(r.meses.size(), 12);
+    // Twelve months up to today's, then the next three.
+    QCOMPARE(r.meses.size(), 15);
     QCOMPARE(r.meses.constFirst().mes, QDate(2025, 2, 1));
-    QCOMPARE(r.meses.constLast().mes, QDate(2026, 1, 1));
+    QCOMPARE(r.meses.at(11).mes, QDate(2026, 1, 1));
+    QCOMPARE(r.meses.constLast().mes, QDate(2026, 4, 1));
+    QCOMPARE(r.meses.at(12).aReceber, 3000); // February 2026, marked overdue
+    QCOMPARE(r.meses.at(12).recebido, 40000);
     for (const TResumoMes &m : r.meses) {
         const QString mes = u"'"_s + m.mes.toString(u"yyyy-MM"_s) + u"'"_s;
         QCOMPARE(m.recebido, soma(u"status = 1 AND strftime('%Y-%m', data_vencimento) = "_s + mes));
@@ -116,12 +121,48 @@ void TestResumoFaturas::figurasContraOBanco() {
     QCOMPARE(depois.meses.constFirst().mes, QDate(2025, 3, 1));
 }
 
+// Received counts by the day the invoice was paid; an invoice paid before those days were kept
+// counts by its due date.
+void TestResumoFaturas::recebidoPeloDiaDoPagamento() {
+    const auto paga = [&](const QString &vencimento, double valor, const QString &pagamento) {
+        fatura(1, vencimento, valor);
+        if (!pagamento.isEmpty())
+            F->conexao()->scalar(u"INSERT INTO tbfaturas_pagamento (id_fatura, data_pagamento) "
+                                 "VALUES (?1, ?2)"_s,
+                                 {F->conexao()->lastInsertRowId(), pagamento});
+    };
+    paga(u"2026-01-10 00:00:00"_s, 100.0, u"2025-12-20 00:00:00"_s); // early: December
+    paga(u"2025-11-30 00:00:00"_s, 20.0, u"2025-12-01 09:30:00"_s);  // late: December
+    paga(u"2025-12-05 00:00:00"_s, 3.0, QString());                  // no day kept: December
+    paga(u"2025-12-15 00:00:00"_s, 4.0, u"2026-01-02 00:00:00"_s);   // late: January
+    fatura(0, u"2026-03-10 00:00:00"_s, 50.0);                       // due in a coming month
+
+    const TResumo r = TResumoFaturas::Calcular(F->conexao(), QDate(2026, 1, 15));
+    QCOMPARE(r.meses.at(10).mes, QDate(2025, 12, 1));
+    QCOMPARE(r.meses.at(10).recebido, 10000 + 2000 + 300);
+    QCOMPARE(r.meses.at(9).recebido, 0); // November
+    QCOMPARE(r.recebidoMes, 400);
+    QCOMPARE(r.meses.at(11).recebido, 400);
+    QCOMPARE(r.meses.at(13).mes, QDate(2026, 3, 1));
+    QCOMPARE(r.meses.at(13).aReceber, 5000);
+
+    // A paid invoice put back to pending loses its day; paid again by hand, it is dated today.
+    F->conexao()->scalar(u"UPDATE tbfaturas SET status = 0 WHERE valor = 100"_s);
+    QCOMPARE(F->conexao()->scalar(u"SELECT count(*) FROM tbfaturas_pagamento"_s).toInt(), 2);
+    F->conexao()->scalar(u"UPDATE tbfaturas SET status = 1 WHERE valor = 100"_s);
+    QCOMPARE(F->conexao()
+                 ->scalar(u"SELECT substr(p.data_pagamento, 1, 10) FROM tbfaturas_pagamento p "
+                          "JOIN tbfaturas f USING (id_fatura) WHERE f.valor = 100"_s)
+                 .toString(),
+             QDate::currentDate().toString(u"yyyy-MM-dd"_s));
+}
+
 void TestResumoFaturas::semFaturas() {
     const TResumo r = TResumoFaturas::Calcular(F->conexao(), QDate(2025, 3, 31));
     QCOMPARE(r.aReceber, 0);
     QCOMPARE(r.vencido, 0);
     QCOMPARE(r.recebidoMes, 0);
-    QCOMPARE(r.meses.size(), 12);
+    QCOMPARE(r.meses.size(), 15);
     QCOMPARE(r.meses.constFirst().mes, QDate(2024, 4, 1));
     for (const TResumoMes &m : r.meses) {
         QCOMPARE(m.recebido, 0);

@@ -141,6 +141,7 @@ private slots:
     void faturaExcluida();
     void doisVisualizadores();
     void fechar();
+    void tabUmPassoPorVez();
 };
 
 void TestVerFatura::formulario() {
@@ -456,6 +457,34 @@ void TestVerFatura::fechar() {
     QVERIFY(QTest::qWaitForWindowActive(w));
     QTest::keyClick(w, Qt::Key_F, Qt::AltModifier);
     QTRY_VERIFY(!w);
+}
+
+// Each Tab press moves the focus one control along the window's chain, from every button.
+void TestVerFatura::tabUmPassoPorVez() {
+    TfrmVerFatura *w = abrir(int(F->fatura(F->chaveExemplo())));
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    const auto proximo = [w](QWidget *de) {
+        QWidget *p = de->nextInFocusChain();
+        while (p != de && (!(p->focusPolicy() & Qt::TabFocus) || !p->isVisible() ||
+                           !p->isEnabled() || p->window() != w))
+            p = p->nextInFocusChain();
+        return p;
+    };
+    const QList<QPushButton *> botoes = w->findChildren<QPushButton *>();
+    QVERIFY(botoes.size() >= 7);
+    for (QPushButton *b : botoes) {
+        if (!b->isVisible())
+            continue;
+        b->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), b);
+        QWidget *esperado = proximo(b);
+        QTest::keyClick(b, Qt::Key_Tab);
+        QVERIFY2(QApplication::focusWidget() == esperado,
+                 qPrintable(b->objectName() + u" -> "_s +
+                            (QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
+                                                         : u"nada"_s)));
+    }
 }
 
 QTEST_MAIN(TestVerFatura)

@@ -41,7 +41,7 @@ namespace {
 
 const QString kSemIdentificador =
     u"O QR Pix vai ser gerado, mas note que você não definiu um identificador para ele. Alguns "
-    "banco exigem o prenchimento completo dos dados e poderá falhar ao usar este QR Pix"_s;
+    "bancos exigem o preenchimento completo dos dados e poderá falhar ao usar este QR Pix"_s;
 const QString kSemTipo = u"Selecione o tipo da chave Pix"_s;
 const QString kSemChave = u"Não tem como gerar um QR Pix sem a chave Pix"_s;
 const QString kTipoNaoDetectado =
@@ -298,18 +298,11 @@ private slots:
         QTest::newRow("valor com ponto decimal vira virgula")
             << u"CPF"_s << u"52998224725"_s << u"A1"_s << u"12.50"_s << u"52998224725"_s << u"A1"_s
             << u"12,50"_s;
-        QTest::newRow("valor com ponto e um decimal nao e numero")
-            << u"CPF"_s << u"52998224725"_s << u"A1"_s << u"12.5"_s << u"52998224725"_s << u"A1"_s
-            << u"0"_s;
         QTest::newRow("valor vazio vira 0") << u"CPF"_s << u"52998224725"_s << u"A1"_s << QString()
                                             << u"52998224725"_s << u"A1"_s << u"0"_s;
         QTest::newRow("valor com brancos em volta")
             << u"CPF"_s << u"52998224725"_s << u"A1"_s << u" 7,25 "_s << u"52998224725"_s << u"A1"_s
             << u" 7,25 "_s;
-        QTest::newRow("valor texto vira 0") << u"CPF"_s << u"52998224725"_s << u"A1"_s << u"dez"_s
-                                            << u"52998224725"_s << u"A1"_s << u"0"_s;
-        QTest::newRow("valor infinito vira 0") << u"CPF"_s << u"52998224725"_s << u"A1"_s
-                                               << u"inf"_s << u"52998224725"_s << u"A1"_s << u"0"_s;
     }
 
     void normalizacao() {
@@ -481,6 +474,22 @@ private slots:
             << u"TELEFONE"_s << u"(11) 98765-4321"_s << QString(120, u'9') << u"grande demais"_s;
         QTest::newRow("valor de 14 caracteres no payload")
             << u"TELEFONE"_s << u"(11) 98765-4321"_s << u"10.000.000.000"_s << u"grande demais"_s;
+        // An amount that cannot be read is refused, never taken as "no amount".
+        const QString naoEValor = u"não é um valor em reais"_s;
+        QTest::newRow("valor com ponto e um decimal")
+            << u"TELEFONE"_s << u"(11) 98765-4321"_s << u"1.5"_s << naoEValor;
+        QTest::newRow("valor texto")
+            << u"TELEFONE"_s << u"(11) 98765-4321"_s << u"abc"_s << naoEValor;
+        QTest::newRow("valor com letra O")
+            << u"TELEFONE"_s << u"(11) 98765-4321"_s << u"12,5O"_s << naoEValor;
+        QTest::newRow("valor infinito")
+            << u"TELEFONE"_s << u"(11) 98765-4321"_s << u"inf"_s << naoEValor;
+        QTest::newRow("valor com tres casas")
+            << u"TELEFONE"_s << u"(11) 98765-4321"_s << u"12,505"_s << u"duas casas"_s;
+        // Keys no bank can find.
+        QTest::newRow("cpf pontuado com digitos errados")
+            << u"CPF"_s << u"123.456.789-00"_s << u"1"_s << u"O CPF 123.456.789-00"_s;
+        QTest::newRow("email sem dominio") << u"EMAIL"_s << u"ana@"_s << u"1"_s << u"e-mail"_s;
         QTest::newRow("chave com acento")
             << u"EMAIL"_s << u"JOÃO@X.COM"_s << u"1"_s << u"caracteres"_s;
         QTest::newRow("chave com quebra de linha")
@@ -535,6 +544,57 @@ private slots:
         QVERIFY(FMsgs->requests().constFirst().texto.contains(u"negativo"_s));
         QVERIFY(w->mmoPayload->toPlainText().isEmpty());
         QVERIFY(!w->imgQR->hasPicture());
+    }
+
+    // Enter in the amount field generates, as the button does.
+    void enterNoValorGera() {
+        QScopedPointer<TfrmGerarQR> w(novaJanela());
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.data()));
+        w->btnGerar->setFocus();
+        FMsgs->clear();
+        preencher(w.data(), u"52998224725"_s, u"CPF"_s, u"A1"_s, u"12.50"_s);
+        w->edtValor->setFocus();
+        QTest::keyClick(w->edtValor, Qt::Key_Return);
+        QVERIFY2(FMsgs->requests().isEmpty(), qPrintable(pedidos(*FMsgs).join(u'|')));
+        QVERIFY(w->mmoPayload->toPlainText().contains(u"540512.50"_s));
+        QCOMPARE(w->edtValor->text(), u"12,50"_s);
+        QVERIFY(w->imgQR->hasPicture());
+    }
+
+    // A blank name goes into the payload as "n/i": generated, with a warning.
+    void nomeVazioAvisa() {
+        QScopedPointer<TfrmGerarQR> w(novaJanela());
+        preencher(w.data(), u"52998224725"_s, u"CPF"_s, u"A1"_s);
+        w->edtNome->setText(u"  "_s);
+        w->btnGerarClick();
+        QCOMPARE(FMsgs->requests().size(), 1);
+        QCOMPARE(FMsgs->requests().constFirst().kind, 3);
+        QVERIFY(FMsgs->requests().constFirst().texto.contains(u"\"n/i\""_s));
+        QVERIFY(w->mmoPayload->toPlainText().contains(u"5903n/i"_s));
+    }
+
+    // The city field says when the payload will carry only part of it.
+    void cidadeCortadaDizOnde() {
+        QScopedPointer<TfrmGerarQR> w(novaJanela());
+        w->edtCidade->setText(u"São José do Rio"_s);
+        QVERIFY(w->edtCidade->accessibleDescription().isEmpty());
+        w->edtCidade->setText(u"São José dos Campos"_s);
+        QVERIFY2(w->edtCidade->toolTip().contains(u"15 caracteres"_s),
+                 qPrintable(w->edtCidade->toolTip()));
+        QVERIFY(w->edtCidade->toolTip().contains(u"\"Sao Jose dos Ca\""_s));
+        QCOMPARE(w->edtCidade->accessibleDescription(), w->edtCidade->toolTip());
+    }
+
+    // A window filled from someone else's code never becomes the next window's start.
+    void camposDeOutroNaoSaoGuardados() {
+        TfrmGerarQR *w = novaJanela();
+        w->gGuardarCampos = false;
+        preencher(w, u"52998224725"_s, u"CPF"_s, u"A1"_s);
+        QPointer<TfrmGerarQR> guarda(w);
+        w->close();
+        QTRY_VERIFY(guarda.isNull());
+        QVERIFY(!QFile::exists(pasta() + u"frmgerarqr.txt"_s));
     }
 
     void sairDaChave_data() {

@@ -639,6 +639,8 @@ private slots:
         QCOMPARE(frmGerarQR->parent(), w);
         QVERIFY(frmGerarQR->isVisible());
         QCOMPARE(frmGerarQR->mmoPayload->toPlainText(), codigo);
+        // A stranger's key and name must not start the next QR window.
+        QVERIFY(!frmGerarQR->gGuardarCampos);
     }
 
     // "Salvar chave" only for a valid static code whose key is not stored yet.

@@ -210,6 +210,14 @@ private slots:
         QCOMPARE(pagas.size(), 1);
         QCOMPARE(pagas[0][0].toInt(), 3);
         QCOMPARE(textos(), QStringList{u"3 faturas marcadas como pagas."_s});
+        // Paid on the statement's day, not on the day of the import.
+        QCOMPARE(dtmPrincipal->fdConnection
+                     ->scalar(u"SELECT group_concat(f.identificador || '=' || "
+                              "substr(p.data_pagamento, 1, 10), ' ') FROM (SELECT * FROM "
+                              "tbfaturas_pagamento ORDER BY id_fatura) p JOIN tbfaturas f "
+                              "USING (id_fatura)"_s)
+                     .toString(),
+                 u"7ps=2025-07-14 7pt=2025-07-15 7pv=2025-07-15"_s);
         const QStringList linhas = log();
         QCOMPARE(linhas.size(), 3);
         for (const QString &id : {u"7ps"_s, u"7pt"_s, u"7pv"_s})

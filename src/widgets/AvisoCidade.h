@@ -1,0 +1,8 @@
+#pragma once
+
+class QLineEdit;
+
+// A city field that says, while the city is typed, when the payload will carry only its first
+// 15 characters: the field's tooltip and accessible description name what goes in, and a tip
+// shows it when the field is left.
+void avisarCidadeCortada(QLineEdit *campo);
