@@ -57,7 +57,9 @@ void openFolder(const QString &path) {
     if (path.trimmed().isEmpty())
         detail::openDefaultFileManager();
     else
-        detail::openInFileManager(QDir::toNativeSeparators(path).toStdU16String());
+        // The desktop's opener: on Windows the shell's "open" verb on the folder (Explorer, or
+        // what the user chose for folders).
+        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
 bool iniciarArquivo(const QString &path) {

@@ -15,10 +15,8 @@ std::u16string packagedDataFolder(const std::u16string &executableFolder);
 // The folder that holds the running executable, as the system reports it.
 std::u16string executableFolder();
 
-// Hands `path` (never blank, native separators) to the system's file manager.
-void openInFileManager(const std::u16string &path);
-
 // Shows a file-manager window when no path is given.
 void openDefaultFileManager();
+
 
 } // namespace platform::detail

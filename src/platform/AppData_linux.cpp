@@ -46,12 +46,8 @@ std::u16string packagedDataFolder(const std::u16string &executableFolder) {
     return folder.toStdU16String();
 }
 
-void openInFileManager(const std::u16string &path) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdU16String(path)));
-}
-
 void openDefaultFileManager() {
-    openInFileManager(QDir::homePath().toStdU16String());
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QDir::homePath()));
 }
 
 } // namespace platform::detail

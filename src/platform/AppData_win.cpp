@@ -76,12 +76,6 @@ std::u16string packagedDataFolder(const std::u16string &) {
     return environmentVariable(L"LocalAppData") + u"\\Packages\\" + family + u"\\LocalState\\";
 }
 
-// The folder itself with the shell's "open" verb: Explorer, or whatever the user set for folders.
-void openInFileManager(const std::u16string &path) {
-    const std::wstring folder = wide(path);
-    ShellExecuteW(nullptr, L"open", folder.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-}
-
 // Brings the most recent open file-browser window forward; failing that (none open, no
 // handle, any error of the shell's automation), opens a new one.
 void openDefaultFileManager() {

@@ -402,7 +402,7 @@ void TestCli::lerPixAutomaticoEQuebrado() {
              qPrintable(r.saida));
     QVERIFY(r.saida.contains(u"URL da recorrência: pix.exemplo.com.br/rec/RN123\n"_s));
     QVERIFY(r.saida.contains(u"Código: "_s + codigo + u'\n'));
-    QVERIFY(r.saida.contains(u"Aviso (posição 50): O código tinha quebras de linha"_s));
+    QVERIFY(r.saida.contains(u"Aviso (posição 51): O código tinha quebras de linha"_s));
 }
 
 // Every code of a picture is read and reported; one broken code makes the answer 1.

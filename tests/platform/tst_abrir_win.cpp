@@ -1,6 +1,8 @@
 // Opening a file and a folder goes through the shell's "open" verb. A fake handler registered
-// for the current user (a file type of the test's own, and folders) writes what it was given to
-// a file, so the test sees exactly what the shell was asked to open.
+// for a file type of the test's own, and for folders, writes what it was given to a file, so the
+// test sees exactly what the shell was asked to open. Wine reads file types only from the
+// machine's classes and always opens folders in its own explorer: there the folder is found as
+// the explorer window titled with its name.
 #include "platform/AppData.h"
 
 #include <QDir>
@@ -10,20 +12,60 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <windows.h>
+
 using namespace Qt::StringLiterals;
+
+namespace {
+
+bool soboWine() {
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version");
+}
+
+// A top-level window of any program whose title contains `texto`.
+HWND janelaComTitulo(const QString &texto) {
+    struct Busca {
+        std::wstring texto;
+        HWND achada = nullptr;
+    } busca{texto.toStdWString()};
+    EnumWindows(
+        [](HWND h, LPARAM p) -> BOOL {
+            auto *b = reinterpret_cast<Busca *>(p);
+            wchar_t titulo[512] = {};
+            GetWindowTextW(h, titulo, 512);
+            if (std::wstring(titulo).find(b->texto) != std::wstring::npos) {
+                b->achada = h;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&busca));
+    return busca.achada;
+}
+
+} // namespace
 
 class TestAbrirWin : public QObject {
     Q_OBJECT
     QTemporaryDir pasta;
     QString marca;
 
+    QStringList raizes() const {
+        QStringList r{u"HKEY_CURRENT_USER\\Software\\Classes\\"_s};
+        if (soboWine())
+            r << u"HKEY_LOCAL_MACHINE\\Software\\Classes\\"_s;
+        return r;
+    }
+
     // shell\open\command of a class: cmd writes its argument into the mark file.
     void registrarAbridor(const QString &classe) {
-        QSettings reg(u"HKEY_CURRENT_USER\\Software\\Classes\\"_s + classe + u"\\shell\\open\\command"_s,
-                      QSettings::NativeFormat);
-        reg.setValue(u"Default"_s, u"cmd.exe /c echo %1> \""_s + QDir::toNativeSeparators(marca) +
-                                       u"\""_s);
-        reg.sync();
+        for (const QString &raiz : raizes()) {
+            QSettings reg(raiz + classe + u"\\shell\\open\\command"_s, QSettings::NativeFormat);
+            reg.setValue(u"Default"_s, u"cmd.exe /c echo %1> \""_s +
+                                           QDir::toNativeSeparators(marca) + u"\""_s);
+            reg.sync();
+        }
     }
 
     QString aberto() {
@@ -37,16 +79,21 @@ private slots:
     void initTestCase() {
         QVERIFY(pasta.isValid());
         marca = pasta.filePath(u"aberto.txt"_s);
-        QSettings tipo(u"HKEY_CURRENT_USER\\Software\\Classes\\.talvoteste"_s, QSettings::NativeFormat);
-        tipo.setValue(u"Default"_s, u"Talvo.Teste"_s);
-        tipo.sync();
+        for (const QString &raiz : raizes()) {
+            QSettings tipo(raiz + u".talvoteste"_s, QSettings::NativeFormat);
+            tipo.setValue(u"Default"_s, u"Talvo.Teste"_s);
+            tipo.sync();
+        }
         registrarAbridor(u"Talvo.Teste"_s);
         registrarAbridor(u"Directory"_s);
     }
     void cleanupTestCase() {
-        QSettings(u"HKEY_CURRENT_USER\\Software\\Classes"_s, QSettings::NativeFormat).remove(u".talvoteste"_s);
-        QSettings(u"HKEY_CURRENT_USER\\Software\\Classes"_s, QSettings::NativeFormat).remove(u"Talvo.Teste"_s);
-        QSettings(u"HKEY_CURRENT_USER\\Software\\Classes"_s, QSettings::NativeFormat).remove(u"Directory"_s);
+        for (const QString &raiz : raizes()) {
+            QSettings classes(raiz.chopped(1), QSettings::NativeFormat);
+            classes.remove(u".talvoteste"_s);
+            classes.remove(u"Talvo.Teste"_s);
+            classes.remove(u"Directory\\shell\\open\\command"_s);
+        }
     }
     void init() { QFile::remove(marca); }
 
@@ -64,6 +111,12 @@ private slots:
         const QString sub = pasta.filePath(u"faturas"_s);
         QVERIFY(QDir().mkpath(sub));
         platform::openFolder(sub);
+        if (soboWine()) {
+            HWND janela = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT((janela = janelaComTitulo(u"faturas"_s)) != nullptr, 20000);
+            PostMessageW(janela, WM_CLOSE, 0, 0);
+            return;
+        }
         QTRY_VERIFY_WITH_TIMEOUT(!aberto().isEmpty(), 20000);
         QCOMPARE(QDir::fromNativeSeparators(aberto()).toLower(), sub.toLower());
     }

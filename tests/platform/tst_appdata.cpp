@@ -69,6 +69,9 @@ void TestAppData::sandboxedPackageUsesAppDataFolder_data() {
 }
 
 void TestAppData::sandboxedPackageUsesAppDataFolder() {
+#ifdef Q_OS_WIN
+    QSKIP("Flatpak and Snap are Linux's packages; a Windows package is an MSIX identity");
+#endif
     QFETCH(QByteArray, variable);
     qputenv(variable.constData(), "talvo");
     const QString expected =
@@ -82,6 +85,9 @@ void TestAppData::sandboxedPackageUsesAppDataFolder() {
 }
 
 void TestAppData::openFolder() {
+#ifdef Q_OS_WIN
+    QSKIP("on Windows a blank path shows the open Explorer window: tst_abrir_win tests the shell");
+#endif
     UrlRecorder recorder;
     QDesktopServices::setUrlHandler(u"file"_s, &recorder, "open");
     platform::openFolder(u"   "_s);
