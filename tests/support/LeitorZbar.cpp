@@ -34,10 +34,3 @@ QList<QByteArray> zbarDecodeBytes(const QImage &picture) {
     zbar_image_scanner_destroy(scanner);
     return found;
 }
-
-QStringList zbarDecode(const QImage &picture) {
-    QStringList found;
-    for (const QByteArray &b : zbarDecodeBytes(picture))
-        found << QString::fromLatin1(b);
-    return found;
-}

@@ -20,10 +20,3 @@ QList<QByteArray> zbarDecodeBytes(const QImage &picture) {
     }
     return found;
 }
-
-QStringList zbarDecode(const QImage &picture) {
-    QStringList found;
-    for (const QByteArray &b : zbarDecodeBytes(picture))
-        found << QString::fromLatin1(b);
-    return found;
-}
