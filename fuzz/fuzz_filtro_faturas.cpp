@@ -100,9 +100,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                       "the row holding the text does not match as it should",
                       expr + u" codigo "_s + QString::number(codigo) + u" mask "_s +
                           QString::number(int(mask[2 * codigo])));
-        // % and _ typed by the user keep their LIKE meaning, so "%" finds every row.
+        // % and _ typed by the user keep their LIKE meaning, so "%" finds every row; a text
+        // that is only marks the search drops (accents alone) looks for nothing, like no text.
         const bool curinga = limpo.contains(u'%') || limpo.contains(u'_');
-        fuzz::require(curinga || mask[2 * codigo + 1] == (situacao && limpo.isEmpty()),
+        const bool semTexto = db::semAcentos(limpo).isEmpty();
+        fuzz::require(curinga || mask[2 * codigo + 1] == (situacao && semTexto),
                       "a row without the text matches", expr);
     }
     return 0;
