@@ -2,6 +2,12 @@
 cache_root="${XDG_CACHE_HOME:-$HOME/.cache}/talvo-mingw"
 _talvo_windows_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 
+# Debian's wine64 package puts its programs in /usr/lib/wine, off the PATH.
+wine=/usr/lib/wine/wine64
+[ -x "$wine" ] || wine="$(command -v wine64 || command -v wine || echo wine64)"
+wineserver=/usr/lib/wine/wineserver
+[ -x "$wineserver" ] || wineserver="$(command -v wineserver || echo wineserver)"
+
 # The hash of the recipe: the build script and everything under sdk/.
 talvo_sdk_hash() {
   (cd "$_talvo_windows_dir" && find build-sdk sdk -type f | LC_ALL=C sort | xargs sha256sum) |
