@@ -19,11 +19,19 @@ TalvoApplication::TalvoApplication(int &argc, char **argv) : QApplication(argc, 
     setApplicationVersion(versao());
     // Lets the desktop match our windows to the installed desktop entry and its icon.
     setDesktopFileName(QStringLiteral("br.app.talvo.Talvo"));
-    // The windows are drawn in Tahoma, which only Windows ships. Elsewhere its nearest
-    // installed relative is the Arial-metric Liberation Sans; without this, fontconfig picks a
-    // much wider face and the splash lines no longer fit.
-    QFont::insertSubstitutions(QStringLiteral("Tahoma"),
-                               {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+    // The windows are drawn in faces only Windows ships (Tahoma, Segoe UI, Arial, Consolas,
+    // Courier New). Where one is missing (Linux, Wine) its nearest installed relative stands
+    // in: the metric twins Liberation Sans and Liberation Mono. Without this, fontconfig picks
+    // a much wider face and the splash lines no longer fit, and Wine draws a serif face.
+    const QStringList sans = {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")};
+    const QStringList mono = {QStringLiteral("Liberation Mono"),
+                              QStringLiteral("DejaVu Sans Mono")};
+    for (const char *familia : {"Tahoma", "Segoe UI", "Arial"})
+        QFont::insertSubstitutions(QString::fromLatin1(familia), sans);
+    QFont::insertSubstitutions(QStringLiteral("Arial Narrow"),
+                               QStringList{QStringLiteral("Liberation Sans Narrow")} + sans);
+    for (const char *familia : {"Consolas", "Courier New"})
+        QFont::insertSubstitutions(QString::fromLatin1(familia), mono);
     carregarTraducoesDoQt();
     instalarEnterNoBotao(this);
 }

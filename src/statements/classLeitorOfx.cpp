@@ -8,8 +8,10 @@
 #include <QFileInfo>
 #include <QList>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QStringDecoder>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 
 #include <libofx/libofx.h>
@@ -455,6 +457,23 @@ Coleta lerComLibofx(const QByteArray &conteudo, const QString &arquivo) {
                                QFile::encodeName(QDir::toNativeSeparators(dtd)).constData());
     }
     ofx_set_transaction_cb(contexto.get(), aoLerTransacao, &coleta);
+#ifdef Q_OS_WIN
+    // libofx's Windows build writes its working copy under one fixed name in the temporary
+    // folder, so two reads at once (the program and talvo-cli, say) overwrite each other's
+    // and read the wrong statement. It takes the folder from TMPDIR first: each read gets a
+    // folder of its own, with a short name (libofx keeps the path in 256 bytes).
+    QTemporaryDir pastaLibofx(QDir::tempPath() + QStringLiteral("/tofx-XXXXXX"));
+    const bool tinhaTmpdir = qEnvironmentVariableIsSet("TMPDIR");
+    const QByteArray tmpdirAntes = qgetenv("TMPDIR");
+    if (pastaLibofx.isValid())
+        qputenv("TMPDIR", QFile::encodeName(QDir::toNativeSeparators(pastaLibofx.path())));
+    const auto restaurarTmpdir = qScopeGuard([&] {
+        if (tinhaTmpdir)
+            qputenv("TMPDIR", tmpdirAntes);
+        else
+            qunsetenv("TMPDIR");
+    });
+#endif
     int rc = -1;
     try {
         rc = libofx_proc_file(contexto.get(), QFile::encodeName(copia.fileName()).constData(), OFX);

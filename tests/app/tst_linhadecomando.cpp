@@ -28,6 +28,11 @@ class TestLinhaDeComando : public QObject {
         r.codigo = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
         r.saida = QString::fromUtf8(p.readAllStandardOutput());
         r.erros = QString::fromUtf8(p.readAllStandardError());
+#ifdef Q_OS_WIN
+        // Text written to a standard stream on Windows ends its lines with CR LF.
+        r.saida.replace(u"\r\n"_s, u"\n"_s);
+        r.erros.replace(u"\r\n"_s, u"\n"_s);
+#endif
         return r;
     }
 

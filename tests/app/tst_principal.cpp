@@ -17,6 +17,10 @@
 #include "widgets/EnterNoBotao.h"
 
 #include <cstdlib>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 #include "update/unFrmUpdateApps.h"
 
 // Receives what the window hands to the desktop (web and folder addresses).
@@ -48,6 +52,22 @@ class TestPrincipal : public QObject {
                 {l[0], l[1], l[2]});
         dtm->qryChaves->close();
         dtm->qryChaves->open();
+    }
+
+    // F3 as the user presses it: on Windows the system-wide grab holds even offscreen, and the
+    // key reaches the program as the WM_HOTKEY the system posts; elsewhere offscreen there is no
+    // grab, and the key works as a shortcut inside the program.
+    void apertarF3() {
+#ifdef Q_OS_WIN
+        if (janela->teclaAtalhoGlobal()) {
+            QVERIFY(PostThreadMessageW(GetCurrentThreadId(), WM_HOTKEY,
+                                       WPARAM(TfrmPrincipal::kIdTeclaAtalho),
+                                       MAKELPARAM(0, VK_F3)));
+            QCoreApplication::processEvents();
+            return;
+        }
+#endif
+        QTest::keyClick(janela->treeTables, Qt::Key_F3);
     }
 
     QTreeWidgetItem *no(const QString &texto) {
@@ -112,10 +132,15 @@ private slots:
     }
 
     void semTelaGlobalF3AvisaNoLog() {
-        // Offscreen there is no system-wide grab: the key works inside the program only, and
-        // the log says so once.
+        // Without a system-wide grab the key works inside the program only, and the log says
+        // so once; with one, the log says nothing of it.
+#ifdef Q_OS_WIN
+        QVERIFY(janela->teclaAtalhoGlobal());
+        QCOMPARE(janela->mmoLog->toPlainText().count(QStringLiteral("F3")), 0);
+#else
         QVERIFY(!janela->teclaAtalhoGlobal());
         QCOMPARE(janela->mmoLog->toPlainText().count(QStringLiteral("F3")), 1);
+#endif
     }
 
     void cliqueNaChaveMudaAChaveAtual() {
@@ -352,7 +377,7 @@ private slots:
         } else if (como == 1) {
             janela->activateWindow();
             QVERIFY(QTest::qWaitForWindowActive(janela));
-            QTest::keyClick(janela->treeTables, Qt::Key_F3);
+            apertarF3();
         } else {
             janela->tratarTeclaAtalho(TfrmPrincipal::kIdTeclaAtalho);
         }
@@ -390,7 +415,7 @@ private slots:
 
         janela->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(janela));
-        QTest::keyClick(janela->treeTables, Qt::Key_F3);
+        apertarF3();
         QVERIFY(msgs.requests().isEmpty());
         QPointer<TfrmFaturas> nova = frmFaturas.data();
         QVERIFY(nova && nova != segunda && segunda);

@@ -48,6 +48,11 @@ Resultado rodar(const QStringList &args, const QString &pasta = QString(),
     r.codigo = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     r.saida = QString::fromUtf8(p.readAllStandardOutput());
     r.erros = QString::fromUtf8(p.readAllStandardError());
+#ifdef Q_OS_WIN
+    // Text written to a console stream on Windows ends its lines with CR LF, as it should there.
+    r.saida.replace(u"\r\n"_s, u"\n"_s);
+    r.erros.replace(u"\r\n"_s, u"\n"_s);
+#endif
     return r;
 }
 

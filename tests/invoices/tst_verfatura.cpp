@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QLocale>
@@ -48,6 +49,15 @@ QString payloadDoTexto(const QString &texto) {
     }
     return {};
 }
+
+// Reading a PDF back takes poppler's tools, which have no Windows build here: on Windows the
+// tests check the file as written (its name, its place, its header) and stop there.
+constexpr bool kLePdf =
+#ifdef Q_OS_WIN
+    false;
+#else
+    true;
+#endif
 
 // What one of poppler's tools prints; empty when it cannot run or fails.
 QByteArray poppler(const QString &programa, const QStringList &argumentos) {
@@ -245,25 +255,10 @@ void TestVerFatura::salvarImagem() {
     QCOMPARE(FPastas->urls, (QList<QUrl>{pasta, pasta}));
 }
 
-// The PDF read back by tools that share nothing with ours: the text and the payload as text,
-// the QR code as vector squares that a decoder reads from the printed page.
-void TestVerFatura::salvarPdf() {
-    QTextEdit memo;
-    TMemoLog log;
-    log.gMemo = &memo;
-    servicos::registrar(&log, nullptr, nullptr);
-    const auto retirar = qScopeGuard([] { servicos::retirar(); });
-
-    const int id = int(F->fatura(F->chaveExemplo()));
-    TfrmVerFatura *w = abrir(id);
-    QTest::mouseClick(w->btnSalvarPdf, Qt::LeftButton);
-    QVERIFY2(erros().isEmpty(), qPrintable(erros().join(u'|')));
-
-    QCOMPARE(QDir(F->pastaFaturas()).entryList(QDir::Files), QStringList{u"7ps_1.pdf"_s});
-    const QString arquivo = QDir(F->pastaFaturas()).filePath(u"7ps_1.pdf"_s);
-    const QString payload = payloadDoTexto(w->mmoFatura->toPlainText());
-    QVERIFY(!payload.isEmpty());
-
+// The saved PDF read back by tools that share nothing with ours: the invoice text and the
+// payload as text, one A4 page, and the QR code as vector squares (no picture in the file)
+// that a decoder reads from the printed page.
+static void lerPdfSalvo(int id, const QString &arquivo, const QString &payload) {
     const QString texto = QString::fromUtf8(poppler(u"pdftotext"_s, {arquivo, u"-"_s}));
     QVERIFY(!texto.isEmpty());
     for (const QString &linha : TFatura::GerarTextoFatura(id, 50, false).split(u"\r\n"_s)) {
@@ -282,6 +277,34 @@ void TestVerFatura::salvarPdf() {
     const QStringList imagens = QString::fromUtf8(poppler(u"pdfimages"_s, {u"-list"_s, arquivo}))
                                     .split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(imagens.size(), 2); // the table's two heading lines alone
+}
+
+void TestVerFatura::salvarPdf() {
+    QTextEdit memo;
+    TMemoLog log;
+    log.gMemo = &memo;
+    servicos::registrar(&log, nullptr, nullptr);
+    const auto retirar = qScopeGuard([] { servicos::retirar(); });
+
+    const int id = int(F->fatura(F->chaveExemplo()));
+    TfrmVerFatura *w = abrir(id);
+    QTest::mouseClick(w->btnSalvarPdf, Qt::LeftButton);
+    QVERIFY2(erros().isEmpty(), qPrintable(erros().join(u'|')));
+
+    QCOMPARE(QDir(F->pastaFaturas()).entryList(QDir::Files), QStringList{u"7ps_1.pdf"_s});
+    const QString arquivo = QDir(F->pastaFaturas()).filePath(u"7ps_1.pdf"_s);
+    const QString payload = payloadDoTexto(w->mmoFatura->toPlainText());
+    QVERIFY(!payload.isEmpty());
+
+    QFile pdf(arquivo);
+    QVERIFY(pdf.open(QIODevice::ReadOnly));
+    QCOMPARE(pdf.read(5), QByteArray("%PDF-"));
+    pdf.close();
+    if (kLePdf) {
+        lerPdfSalvo(id, arquivo, payload);
+        if (QTest::currentTestFailed())
+            return;
+    }
 
     QCOMPARE(FPastas->urls, QList<QUrl>{QUrl::fromLocalFile(F->pastaFaturas())});
     QVERIFY(memo.document()->lastBlock().text().endsWith(u"Fatura salva em PDF: "_s +
@@ -302,6 +325,8 @@ void TestVerFatura::pdfDeVariasPaginas() {
     d.descricao = descricao;
     const int id = int(F->fatura(F->chaveExemplo(), d));
     const QString arquivo = TFatura::SalvarFaturaComoPdf(id);
+    if (!kLePdf)
+        QSKIP("no PDF reader on this system");
 
     const QList<QImage> lidas = paginas(arquivo);
     QVERIFY2(lidas.size() >= 2, qPrintable(QString::number(lidas.size())));

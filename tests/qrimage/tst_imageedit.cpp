@@ -57,6 +57,7 @@ QFontMetrics metricsOf(int size, bool bold) {
 class TestImageEdit : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void fontIsArialsTwinAtNinetySixDpi();
     void captionBandAndPlacement_data();
     void captionBandAndPlacement();
@@ -67,12 +68,25 @@ private slots:
     void marginsThatLeaveNoRowsKeepThePicture();
 };
 
+void TestImageEdit::initTestCase() {
+#ifdef Q_OS_WIN
+    // Windows ships Arial; Wine does not, and its offscreen font folder holds Liberation Sans,
+    // Arial's metric twin, which fontconfig stands in for Arial on Linux.
+    QFont::insertSubstitution(kArial, QStringLiteral("Liberation Sans"));
+#endif
+}
+
 void TestImageEdit::fontIsArialsTwinAtNinetySixDpi() {
     const QFont key = TImageEdit::fonteLegenda(kArial, 20, true);
     QCOMPARE(key.pixelSize(), 27);
     QVERIFY(key.bold());
     QVERIFY(!key.italic() && !key.underline() && !key.strikeOut());
-    QCOMPARE(QFontInfo(key).family(), QStringLiteral("Liberation Sans"));
+    const QString familia = QFontInfo(key).family();
+#ifdef Q_OS_WIN
+    QVERIFY2(familia == kArial || familia == QStringLiteral("Liberation Sans"), qPrintable(familia));
+#else
+    QCOMPARE(familia, QStringLiteral("Liberation Sans"));
+#endif
     const QFont name = TImageEdit::fonteLegenda(kArial, 16, false);
     QCOMPARE(name.pixelSize(), 21);
     QVERIFY(!name.bold());

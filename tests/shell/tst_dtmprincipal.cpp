@@ -315,10 +315,15 @@ void TestDtmPrincipal::dataFolderAndExplorer() {
     UrlRecorder recorder;
     QDesktopServices::setUrlHandler(u"file"_s, &recorder, "open");
     dm.OpenExplorer(dm.GetAppDataPath());
+    QList<QUrl> expected{QUrl::fromLocalFile(folder.dir.path() + u'/')};
+#ifndef Q_OS_WIN
+    // A blank folder opens the home folder. On Windows it goes to the shell instead (the open
+    // Explorer window brought forward, or a new one), past any URL handler.
     dm.OpenExplorer(u" "_s);
+    expected << QUrl::fromLocalFile(QDir::homePath());
+#endif
     QDesktopServices::unsetUrlHandler(u"file"_s);
-    QCOMPARE(recorder.urls, (QList<QUrl>{QUrl::fromLocalFile(folder.dir.path() + u'/'),
-                                         QUrl::fromLocalFile(QDir::homePath())}));
+    QCOMPARE(recorder.urls, expected);
 }
 
 QTEST_MAIN(TestDtmPrincipal)
