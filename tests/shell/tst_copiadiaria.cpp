@@ -3,12 +3,16 @@
 // given to each call, never read from the clock.
 #include "shell/CopiaDiaria.h"
 
+#include "PastaDeDados.h"
 #include "db/Connection.h"
+#include "shell/Servicos.h"
+#include "shell/unDtmPrincipal.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextEdit>
 
 using namespace Qt::StringLiterals;
 
@@ -127,6 +131,40 @@ private slots:
         QCOMPARE(r.removidas.size(), 77 - 10);
     }
 
+    // At start the data module makes the day's copy of the program's own database and says in
+    // the log where it went, or why there is none.
+    void copiaDoDiaNoLog_data() {
+        QTest::addColumn<bool>("danificado");
+        QTest::addColumn<QString>("linha");
+        QTest::newRow("feita") << false << u"Cópia de segurança do dia gravada em "_s;
+        QTest::newRow("falhou") << true
+                                << u"Não foi possível fazer a cópia de segurança do dia: "_s;
+    }
+    void copiaDoDiaNoLog() {
+        QFETCH(bool, danificado);
+        QFETCH(QString, linha);
+        PastaDeDados dados;
+        if (danificado) {
+            db::Connection c;
+            c.setDatabase(dados.filePath(u"talvo.db"_s));
+            c.open();
+            c.exec(u"CREATE TABLE t (a, b); CREATE INDEX ti ON t (a);"
+                   "INSERT INTO t VALUES (1, 10); PRAGMA writable_schema = ON;"
+                   "UPDATE sqlite_master SET sql = 'CREATE INDEX ti ON t (b)' WHERE name = 'ti'"_s);
+        }
+        QTextEdit memo;
+        TMemoLog log;
+        log.gMemo = &memo;
+        servicos::registrar(&log, nullptr, nullptr);
+        TdtmPrincipal dtm;
+        dtm.tmInicio->stop();
+        dtm.abrirBD();
+        dtm.copiaDoDia(dia("2026-12-17"));
+        servicos::retirar();
+        QVERIFY2(memo.toPlainText().contains(linha), qPrintable(memo.toPlainText()));
+        QCOMPARE(QFile::exists(dados.filePath(u"backups/talvo-2026-12-17.db"_s)), !danificado);
+    }
+
     void diasAManter_data() {
         QTest::addColumn<QList<QDate>>("copias");
         QTest::addColumn<QList<QDate>>("manter");
@@ -156,5 +194,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCopiaDiaria)
+QTEST_MAIN(TestCopiaDiaria)
 #include "tst_copiadiaria.moc"
