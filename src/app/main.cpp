@@ -9,8 +9,11 @@
 #include "app/TalvoApplication.h"
 #include "app/unFrmPrincipal.h"
 #include "app/unFrmSplash.h"
+#include "platform/AppData.h"
+#include "platform/InstanciaUnica.h"
 #include "shell/Localidade.h"
 #include "shell/unDtmPrincipal.h"
+#include "shell/unFrmMsg.h"
 #include "update/unFrmUpdateApps.h"
 
 int main(int argc, char *argv[]) {
@@ -23,12 +26,31 @@ int main(int argc, char *argv[]) {
         criarAplicacaoOuSair<TalvoApplication>(argc, argv));
     TalvoApplication &app = *aplicacao;
     definirLocalidadeBrasileira();
+
+    // One copy per data folder: a second would keep its own data sets over the same database
+    // and overwrite the first one's work. A later start brings the running copy forward.
+    platform::InstanciaUnica instancia(platform::appData().path);
+    switch (instancia.iniciar()) {
+    case platform::InstanciaUnica::Resultado::Entregue:
+        return 0;
+    case platform::InstanciaUnica::Resultado::SemResposta:
+        mostrarErro(QStringLiteral(
+            "O Talvo já está aberto com esta pasta de dados e não respondeu. Use a janela "
+            "que já está aberta (talvez em outra sessão ou em outro computador) ou feche-a e "
+            "abra o Talvo de novo."));
+        return 1;
+    case platform::InstanciaUnica::Resultado::Primeira:
+    case platform::InstanciaUnica::Resultado::SemTrava: // a read-only folder: nothing to guard
+        break;
+    }
     // The run ends with the main window, even while the splash is still on screen.
     app.setQuitOnLastWindowClosed(false);
 
     TfrmPrincipal *principal = TalvoApplication::criarJanelasIniciais();
     principal->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(principal, &QObject::destroyed, &app, &QCoreApplication::quit);
+    QObject::connect(&instancia, &platform::InstanciaUnica::pedidoRecebido, principal,
+                     &TfrmPrincipal::atenderOutraAbertura);
 
     const int resultado = app.exec();
 
@@ -39,5 +61,6 @@ int main(int argc, char *argv[]) {
     delete frmUpdateApps.data();
     delete dtmPrincipal;
     dtmPrincipal = nullptr;
+    // The lock goes last, with `instancia`, once the database is closed.
     return resultado;
 }

@@ -362,6 +362,23 @@ void TfrmPrincipal::btnZerarLogClick() {
         mostrarErro(gC->t(QStringLiteral("Não há dados no log")), 1);
 }
 
+void TfrmPrincipal::atenderOutraAbertura() {
+    comRelatorioDeErro([this] {
+        if (isMinimized()) {
+            // Back as it was before: the main window usually runs maximized.
+            if (windowState() & Qt::WindowMaximized)
+                showMaximized();
+            else
+                showNormal();
+        }
+        raise();
+        activateWindow();
+        gLog->LogAdd(lcCinza,
+                     QStringLiteral("Outra abertura do Talvo trouxe esta janela para a frente"),
+                     true);
+    });
+}
+
 void TfrmPrincipal::Novatabela1Click() {
     comRelatorioDeErro([] { dtmPrincipal->OpenExplorer(dtmPrincipal->GetAppDataPath()); });
 }

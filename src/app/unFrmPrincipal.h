@@ -73,6 +73,9 @@ public slots:
     void treeTablesClick();
     void treeTablesDblClick();
     void btnZerarLogClick();
+    // Another start of the program on this data folder ended in favour of this copy: the window
+    // comes forward (out of the taskbar if minimised) and the log says why.
+    void atenderOutraAbertura();
     // A QR window's "Salvar Chave": a keys window owned by it, inserting that key.
     void abrirCadastroChave(TfrmGerarQR *origem, const QString &chave, const QString &tipo,
                             const QString &nome, const QString &cidade);

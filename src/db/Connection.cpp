@@ -3,6 +3,7 @@
 #include "db/SqliteSupport.h"
 
 #include <QFileInfo>
+#include <QThread>
 
 #include <memory>
 
@@ -100,6 +101,38 @@ QVariant Connection::scalar(const QString &sql, const QVariantList &params) {
     if (rc == SQLITE_ROW)
         result = columnValue(stmt, 0);
     return result;
+}
+
+void Connection::backupTo(const QString &path) {
+    if (!FDb)
+        throw Error(QStringLiteral("A conexão com o banco de dados não está aberta"));
+    const QString where = QStringLiteral("Não foi possível copiar o banco de dados para \"%1\"")
+                              .arg(QFileInfo(path).absoluteFilePath());
+    sqlite3 *destino = nullptr;
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &destino,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    std::unique_ptr<sqlite3, int (*)(sqlite3 *)> guard(destino, sqlite3_close_v2);
+    if (rc != SQLITE_OK)
+        check(destino, rc, where);
+    sqlite3_extended_result_codes(destino, 1);
+    sqlite3_busy_timeout(destino, 10000);
+
+    sqlite3_backup *copia = sqlite3_backup_init(destino, "main", FDb, "main");
+    if (!copia)
+        check(destino, sqlite3_errcode(destino), where);
+    // All pages in one step. Another process writing the database holds it for a moment at
+    // most: wait and go on, as the connection does for its own statements.
+    int passo = SQLITE_OK;
+    for (int tentativa = 0; tentativa < 100; ++tentativa) {
+        passo = sqlite3_backup_step(copia, -1);
+        if (passo != SQLITE_BUSY && passo != SQLITE_LOCKED)
+            break;
+        QThread::msleep(100);
+    }
+    const int fim = sqlite3_backup_finish(copia);
+    if (passo != SQLITE_DONE)
+        throw Error(where + QStringLiteral(": ") + QString::fromUtf8(sqlite3_errstr(passo)), passo);
+    check(destino, fim, where);
 }
 
 qint64 Connection::lastInsertRowId() const {

@@ -40,6 +40,12 @@ public:
     // first column of the first row (an invalid QVariant when there is no row).
     QVariant scalar(const QString &sql, const QVariantList &params = {});
 
+    // Copies the whole open database into the file `path` (created, or replaced if it is a
+    // database) with SQLite's online backup: a consistent picture of the database even while
+    // another process writes to it. Throws Error naming `path` when the copy fails; what was
+    // written of it is then not a usable database.
+    void backupTo(const QString &path);
+
     qint64 lastInsertRowId() const;
     int changes() const;
 

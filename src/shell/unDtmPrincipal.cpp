@@ -1,11 +1,13 @@
 #include "shell/unDtmPrincipal.h"
 
 #include "platform/AppData.h"
+#include "shell/CopiaDiaria.h"
 #include "shell/GuardaHandler.h"
 #include "shell/Servicos.h"
 #include "shell/classAtualizacao.h"
 
 #include <QCoreApplication>
+#include <QDir>
 
 TdtmPrincipal *dtmPrincipal = nullptr;
 
@@ -171,6 +173,22 @@ void TdtmPrincipal::criarTabelaPagamentos() {
 void TdtmPrincipal::operacoesIniciais() {
     abrirBD();
     emit bdAberto();
+    copiaDoDia(QDate::currentDate());
+}
+
+void TdtmPrincipal::copiaDoDia(const QDate &hoje) {
+    try {
+        const copiadiaria::Resultado r =
+            copiadiaria::fazerCopiaDoDia(*fdConnection, GetAppDataPath(), hoje);
+        if (r.estado == copiadiaria::Resultado::Estado::Falhou)
+            servicos::logAdd(
+                lcErro,
+                QStringLiteral("Não foi possível fazer a cópia de segurança do dia: ") + r.erro);
+        else if (r.estado == copiadiaria::Resultado::Estado::Feita)
+            servicos::logAdd(lcCinza, QStringLiteral("Cópia de segurança do dia gravada em ") +
+                                          QDir::toNativeSeparators(r.arquivo));
+    } catch (...) {
+    }
 }
 
 void TdtmPrincipal::tmInicioTimer() {

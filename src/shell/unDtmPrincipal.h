@@ -4,6 +4,7 @@
 #include "db/DataSet.h"
 #include "db/DataSetModel.h"
 
+#include <QDate>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -34,8 +35,12 @@ public:
     // Opens or creates talvo.db with both tables and opens the standing data sets.
     // Throws db::Error saying what failed and where; gAbriuBD then stays false.
     void abrirBD();
-    // Opens the database, then announces it (bdAberto) so that whoever shows keys refills.
+    // Opens the database, then announces it (bdAberto) so that whoever shows keys refills,
+    // then makes the day's copy of it.
     void operacoesIniciais();
+    // The day's copy of the open database in the folder "backups" (once a day; the older
+    // copies thinned out); a failure is told in the log. Never throws.
+    void copiaDoDia(const QDate &hoje);
     // Asks the update server for the newest build and says in the log what it found; a packaged
     // installation is updated by its package manager and asks nothing. Never throws.
     void checkUpdates();

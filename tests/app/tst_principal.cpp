@@ -143,6 +143,21 @@ private slots:
 #endif
     }
 
+    // Another start on the same data folder ended in favour of this window: it comes back from
+    // the taskbar as it was (maximized), and the log says why.
+    void outraAberturaTrazAJanela() {
+        janela->mmoLog->clear();
+        janela->showMinimized();
+        QTRY_VERIFY(janela->isMinimized());
+        janela->atenderOutraAbertura();
+        QTRY_VERIFY(!janela->isMinimized());
+        QVERIFY(janela->isVisible());
+        QVERIFY(janela->windowState() & Qt::WindowMaximized);
+        QVERIFY2(janela->mmoLog->toPlainText().contains(
+                     QStringLiteral("Outra abertura do Talvo trouxe esta janela para a frente")),
+                 qPrintable(janela->mmoLog->toPlainText()));
+    }
+
     void cliqueNaChaveMudaAChaveAtual() {
         gravarChaves();
         janela->gTree->ExibirBD();

@@ -127,6 +127,9 @@ void TestDtmPrincipal::timerRunsInitialOperationsOnce() {
     QTRY_VERIFY_WITH_TIMEOUT(dm.gAbriuBD, 5000);
     QVERIFY(!dm.tmInicio->isActive());
     QVERIFY(dm.qryChaves->isOpen());
+    // The start also leaves the day's copy of the database.
+    QVERIFY(QFile::exists(folder.dir.filePath(
+        u"backups/talvo-"_s + QDate::currentDate().toString(Qt::ISODate) + u".db"_s)));
 }
 
 void TestDtmPrincipal::standingQueriesOrderAndFields() {
