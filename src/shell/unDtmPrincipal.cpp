@@ -1,13 +1,19 @@
 #include "shell/unDtmPrincipal.h"
 
 #include "platform/AppData.h"
+#include "platform/Arquivos.h"
+#include "shell/CopiaDeSeguranca.h"
 #include "shell/CopiaDiaria.h"
 #include "shell/GuardaHandler.h"
 #include "shell/Servicos.h"
 #include "shell/classAtualizacao.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
 
 TdtmPrincipal *dtmPrincipal = nullptr;
 
@@ -48,6 +54,17 @@ const QString kCreatePagamentos = QStringLiteral(
     "DELETE FROM tbfaturas_pagamento WHERE id_fatura = old.id_fatura; END");
 
 constexpr int kTextSize = 32767;
+
+// The columns of `tabela` in `banco`, in order; empty when there is no such table.
+QStringList colunasDe(db::Connection &banco, const QString &tabela) {
+    const QString lista =
+        banco
+            .scalar(QStringLiteral("SELECT group_concat(name, char(10)) FROM "
+                                   "(SELECT name FROM pragma_table_info(?1) ORDER BY cid)"),
+                    {tabela})
+            .toString();
+    return lista.isEmpty() ? QStringList() : lista.split(QLatin1Char('\n'));
+}
 
 } // namespace
 
@@ -229,4 +246,173 @@ void TdtmPrincipal::checkUpdates() {
         } catch (...) {
         }
     }
+}
+
+QStringList TdtmPrincipal::colunasEsperadas(const QString &tabela) {
+    // Read from the very statements that create the tables, so the two never disagree.
+    db::Connection modelo;
+    modelo.setDatabase(QStringLiteral(":memory:"));
+    modelo.open(db::Connection::OpenMode::Create);
+    modelo.exec(kCreateChaves);
+    modelo.exec(kCreateFaturas);
+    return colunasDe(modelo, tabela);
+}
+
+QString TdtmPrincipal::prepararRestauracao(const QString &arquivo) {
+    const QString nome = QDir::toNativeSeparators(QFileInfo(arquivo).absoluteFilePath());
+    const auto recusa = [&nome](const QString &motivo) {
+        return db::Error(QStringLiteral("O arquivo \"%1\" não pode ser restaurado: %2. "
+                                        "Nada foi alterado.")
+                             .arg(nome, motivo));
+    };
+
+    QFile origem(arquivo);
+    if (!origem.open(QIODevice::ReadOnly))
+        throw recusa(QStringLiteral("não foi possível lê-lo (%1)").arg(origem.errorString()));
+
+    // Checked as a copy in the data folder: the file the user chose is never written to (opening
+    // a database may write to it), what is checked is exactly what will be put in place, and
+    // the final step is a rename within one folder.
+    QTemporaryFile copia(GetAppDataPath() + QStringLiteral("talvo-restauracao-XXXXXX.tmp"));
+    copia.setAutoRemove(true);
+    if (!copia.open())
+        throw recusa(QStringLiteral("não foi possível gravar na pasta de dados (%1)")
+                         .arg(copia.errorString()));
+    while (!origem.atEnd()) {
+        const QByteArray bloco = origem.read(1 << 20);
+        if (bloco.isEmpty() && origem.error() != QFileDevice::NoError)
+            throw recusa(QStringLiteral("não foi possível lê-lo (%1)").arg(origem.errorString()));
+        if (copia.write(bloco) != bloco.size())
+            throw recusa(QStringLiteral("não foi possível gravar na pasta de dados (%1)")
+                             .arg(copia.errorString()));
+    }
+    if (!copia.flush())
+        throw recusa(QStringLiteral("não foi possível gravar na pasta de dados (%1)")
+                         .arg(copia.errorString()));
+    copia.close();
+
+    // Why the copy cannot take the database's place, or empty.
+    const auto problemaNaCopia = [&copia]() -> QString {
+        QString problema;
+        try {
+            problema = copiaseguranca::problemaDeIntegridade(copia.fileName());
+        } catch (const db::Error &) {
+            return QStringLiteral("não é um banco de dados SQLite");
+        }
+        if (!problema.isEmpty())
+            return QStringLiteral("o banco de dados está danificado (%1)").arg(problema);
+        try {
+            db::Connection candidato;
+            candidato.setDatabase(copia.fileName());
+            candidato.open(db::Connection::OpenMode::ReadWrite);
+            for (const QString &tabela :
+                 {QStringLiteral("tbchaves"), QStringLiteral("tbfaturas")}) {
+                const QStringList tem = colunasDe(candidato, tabela);
+                if (tem.isEmpty())
+                    return QStringLiteral("não é um banco de dados do Talvo (não tem a tabela "
+                                          "%1)")
+                        .arg(tabela);
+                QStringList faltam;
+                for (const QString &coluna : colunasEsperadas(tabela))
+                    if (!tem.contains(coluna, Qt::CaseInsensitive))
+                        faltam << coluna;
+                if (!faltam.isEmpty())
+                    return QStringLiteral("não é um banco de dados do Talvo (na tabela %1 "
+                                          "faltam as colunas %2)")
+                        .arg(tabela, faltam.join(QStringLiteral(", ")));
+            }
+        } catch (const db::Error &e) {
+            return e.message();
+        }
+        return {};
+    };
+    if (const QString problema = problemaNaCopia(); !problema.isEmpty())
+        throw recusa(problema);
+    copia.setAutoRemove(false);
+    return copia.fileName();
+}
+
+void TdtmPrincipal::descartarRestauracao(const QString &preparado) {
+    if (!preparado.isEmpty())
+        QFile::remove(preparado);
+}
+
+QString TdtmPrincipal::restaurarCopia(const QString &preparado) {
+    const QString pasta = GetAppDataPath();
+    const QString atual = pasta + QStringLiteral("talvo.db");
+    const QDir copias(pasta + QStringLiteral("backups"));
+
+    // The previous data kept first: without that copy nothing is replaced.
+    QString guardada;
+    try {
+        if (!fdConnection->isOpen())
+            throw db::Error(QStringLiteral("o banco de dados atual não está aberto"));
+        if (!QDir().mkpath(copias.path()))
+            throw db::Error(QStringLiteral("não foi possível criar a pasta \"%1\"")
+                                .arg(QDir::toNativeSeparators(copias.path())));
+        guardada = copias.filePath(
+            QStringLiteral("talvo-antes-da-restauracao-") +
+            QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-HHmmss")) +
+            QStringLiteral(".db"));
+        copiaseguranca::gravarCopia(*fdConnection, guardada);
+    } catch (const db::Error &e) {
+        descartarRestauracao(preparado);
+        throw db::Error(QStringLiteral("A cópia não foi restaurada, pois não foi possível "
+                                       "guardar os dados atuais: %1. Nada foi alterado.")
+                            .arg(e.message()));
+    }
+
+    // No other handle on the file while it is swapped.
+    qryChaves->close();
+    qryFaturas->close();
+    fdConnection->close();
+    gAbriuBD = false;
+    // A journal is closed away with the connection; one still there belongs to the previous
+    // file and would be played back into the restored one.
+    QFile::remove(atual + QStringLiteral("-journal"));
+
+    const bool trocou = platform::substituirArquivo(preparado, atual);
+    if (!trocou)
+        descartarRestauracao(preparado);
+    QString erro = trocou ? QString()
+                          : QStringLiteral("Não foi possível pôr a cópia no lugar do banco de "
+                                           "dados; os dados anteriores continuam em uso.");
+    if (trocou) {
+        try {
+            abrirBD();
+        } catch (const db::Error &e) {
+            // The restored file will not open after all: the previous data go back.
+            erro = QStringLiteral("A cópia restaurada não pôde ser aberta (%1); os dados "
+                                  "anteriores foram repostos.")
+                       .arg(e.message());
+            QFile::remove(atual + QStringLiteral("-journal"));
+            QTemporaryFile volta(pasta + QStringLiteral("talvo-restauracao-XXXXXX.tmp"));
+            volta.setAutoRemove(false);
+            QFile anterior(guardada);
+            bool ok = volta.open() && anterior.open(QIODevice::ReadOnly);
+            if (ok)
+                ok = volta.write(anterior.readAll()) == anterior.size() && volta.flush();
+            volta.close();
+            if (!ok || !platform::substituirArquivo(volta.fileName(), atual)) {
+                QFile::remove(volta.fileName());
+                erro = QStringLiteral("A cópia restaurada não pôde ser aberta (%1), e os dados "
+                                      "anteriores não puderam ser repostos: estão guardados em "
+                                      "\"%2\".")
+                           .arg(e.message(), QDir::toNativeSeparators(guardada));
+            }
+        }
+    }
+    if (!erro.isEmpty()) {
+        if (!gAbriuBD) {
+            try {
+                abrirBD();
+            } catch (const db::Error &e) {
+                erro += QStringLiteral(" ") + e.message();
+            }
+        }
+        emit bdAberto();
+        throw db::Error(erro);
+    }
+    emit bdAberto();
+    return guardada;
 }

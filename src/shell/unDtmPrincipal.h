@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 // The data module: the one database connection, the standing data sets every window binds to,
@@ -44,6 +45,24 @@ public:
     // Asks the update server for the newest build and says in the log what it found; a packaged
     // installation is updated by its package manager and asks nothing. Never throws.
     void checkUpdates();
+
+    // Restoring a copy, in two steps so that the user confirms between them.
+    // The file `arquivo` copied into the data folder under a temporary name and checked there:
+    // a SQLite database that passes PRAGMA integrity_check and holds tbchaves and tbfaturas
+    // with their columns. Returns the checked copy; throws db::Error with a message naming
+    // `arquivo` (and leaves nothing behind) when it is none. The chosen file is only read.
+    QString prepararRestauracao(const QString &arquivo);
+    // The checked copy put in the place of talvo.db: the current database is copied first into
+    // "backups" (talvo-antes-da-restauracao-AAAA-MM-DD-hhmmss.db), the data sets and the
+    // connection are closed, the copy replaces talvo.db in one step, and the database is
+    // opened again and announced (bdAberto). Returns the copy kept of the previous data.
+    // On any failure talvo.db is the previous database, open again, and db::Error says what
+    // failed.
+    QString restaurarCopia(const QString &preparado);
+    // A checked copy the user decided not to restore.
+    void descartarRestauracao(const QString &preparado);
+    // The columns the program creates in `tabela` (tbchaves or tbfaturas), in order.
+    static QStringList colunasEsperadas(const QString &tabela);
 
 private:
     void criarIndices();

@@ -1,0 +1,64 @@
+#include "shell/CopiaDeSeguranca.h"
+
+#include "db/Connection.h"
+#include "platform/Arquivos.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+namespace copiaseguranca {
+
+QString problemaDeIntegridade(const QString &arquivo) {
+    db::Connection copia;
+    copia.setDatabase(arquivo);
+    copia.open(db::Connection::OpenMode::ReadWrite);
+    const QString resposta = copia.scalar(QStringLiteral("PRAGMA integrity_check")).toString();
+    return resposta == QStringLiteral("ok") ? QString() : resposta;
+}
+
+void gravarCopia(db::Connection &banco, const QString &destino) {
+    const QFileInfo alvo(destino);
+    const QString nome = QDir::toNativeSeparators(alvo.absoluteFilePath());
+    const auto falha = [&nome](const QString &motivo) {
+        return db::Error(QStringLiteral("Não foi possível gravar a cópia de segurança \"%1\": %2")
+                             .arg(nome, motivo));
+    };
+
+    // A name of its own beside the target, so that no file of the user's is taken for a
+    // leftover and overwritten.
+    QString temporario;
+    {
+        QTemporaryFile reserva(alvo.absolutePath() + QLatin1Char('/') + alvo.fileName() +
+                               QStringLiteral(".XXXXXX.tmp"));
+        reserva.setAutoRemove(false);
+        if (!reserva.open())
+            throw falha(QStringLiteral("a pasta \"%1\" não permite gravar (%2)")
+                            .arg(QDir::toNativeSeparators(alvo.absolutePath()),
+                                 reserva.errorString()));
+        temporario = reserva.fileName();
+    }
+    // What went wrong, or empty once the copy is in place.
+    const auto copiar = [&]() -> QString {
+        try {
+            banco.backupTo(temporario);
+            const QString problema = problemaDeIntegridade(temporario);
+            if (!problema.isEmpty())
+                return QStringLiteral("a cópia não passou na verificação de integridade (%1)")
+                    .arg(problema);
+        } catch (const db::Error &e) {
+            return e.message();
+        }
+        if (!platform::substituirArquivo(temporario, destino))
+            return QStringLiteral("o arquivo não pôde receber o seu nome");
+        return {};
+    };
+    const QString motivo = copiar();
+    if (!motivo.isEmpty()) {
+        QFile::remove(temporario);
+        throw falha(motivo);
+    }
+}
+
+} // namespace copiaseguranca
