@@ -5,6 +5,10 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QMouseEvent>
 #include <QThread>
 #include <QTreeWidget>
@@ -22,6 +26,8 @@
 #include "qrimage/unFrmGerarQR.h"
 #include "reader/unFrmLerPix.h"
 #include "shell/GuardaHandler.h"
+#include "shell/CopiaDeSeguranca.h"
+#include "shell/CopiaDiaria.h"
 #include "shell/Servicos.h"
 #include "shell/classIcones.h"
 #include "shell/classIdiomaCaptions.h"
@@ -30,6 +36,7 @@
 #include "shell/unFrmMsg.h"
 #include "statements/unFrmImportarExtrato.h"
 #include "update/unFrmUpdateApps.h"
+#include "widgets/LembrarFoco.h"
 
 QPointer<TfrmPrincipal> frmPrincipal;
 
@@ -65,7 +72,46 @@ void recarregarFaturas() {
         q->locate(QStringLiteral("id_fatura"), atual);
 }
 
+const QString kFiltroBanco =
+    QStringLiteral("Banco de dados do Talvo (*.db);;Todos os arquivos (*)");
+
+QString pastaDeDocumentos() {
+    const QString pasta = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !pasta.isEmpty() && QDir(pasta).exists() ? pasta : QDir::homePath();
+}
+
+QString salvarPorDialogo(QWidget *parent, const QString &sugestao) {
+    LembrarFoco lembrar;
+    QFileDialog dlg(parent, QStringLiteral("Fazer cópia de segurança"), sugestao, kFiltroBanco);
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setFileMode(QFileDialog::AnyFile);
+    dlg.setDefaultSuffix(QStringLiteral("db"));
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        return {};
+    return dlg.selectedFiles().first();
+}
+
+QString abrirPorDialogo(QWidget *parent, const QString &sugestao) {
+    LembrarFoco lembrar;
+    QFileDialog dlg(parent, QStringLiteral("Restaurar cópia"), sugestao, kFiltroBanco);
+    dlg.setAcceptMode(QFileDialog::AcceptOpen);
+    dlg.setFileMode(QFileDialog::ExistingFile);
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        return {};
+    return dlg.selectedFiles().first();
+}
+
+bool bancoAberto() {
+    return dtmPrincipal && dtmPrincipal->fdConnection && dtmPrincipal->fdConnection->isOpen();
+}
+
+const QString kBancoFechado =
+    QStringLiteral("O banco de dados ainda não foi aberto. Tente de novo em instantes.");
+
 } // namespace
+
+TfrmPrincipal::EscolherArquivo TfrmPrincipal::escolherArquivoCopia = salvarPorDialogo;
+TfrmPrincipal::EscolherArquivo TfrmPrincipal::escolherArquivoRestauracao = abrirPorDialogo;
 
 TfrmPrincipal::TfrmPrincipal(QWidget *parent) : QMainWindow(parent) {
     setupUi(this);
@@ -109,6 +155,8 @@ TfrmPrincipal::TfrmPrincipal(QWidget *parent) : QMainWindow(parent) {
     connect(Novatabela1, &QAction::triggered, this, &TfrmPrincipal::Novatabela1Click);
     connect(Sair1, &QAction::triggered, this, &TfrmPrincipal::Sair1Click);
     connect(ImportarExtrato1, &QAction::triggered, this, &TfrmPrincipal::ImportarExtrato1Click);
+    connect(FazerCopia1, &QAction::triggered, this, &TfrmPrincipal::FazerCopia1Click);
+    connect(RestaurarCopia1, &QAction::triggered, this, &TfrmPrincipal::RestaurarCopia1Click);
     connect(btnIniciar, &QToolButton::clicked, this, &TfrmPrincipal::btnIniciarClick);
     connect(btnChaves, &QToolButton::clicked, this, &TfrmPrincipal::btnChavesClick);
     connect(btnFaturas, &QToolButton::clicked, this, &TfrmPrincipal::btnFaturasClick);
@@ -322,6 +370,89 @@ void TfrmPrincipal::btnLerPixClick() {
 
 void TfrmPrincipal::ImportarExtrato1Click() {
     comRelatorioDeErro([this] { abrirImportarExtrato(this); });
+}
+
+void TfrmPrincipal::FazerCopia1Click() {
+    comRelatorioDeErro([this] {
+        if (!bancoAberto()) {
+            mostrarErro(kBancoFechado);
+            return;
+        }
+        const QString sugestao = QDir(pastaDeDocumentos())
+                                     .filePath(copiadiaria::nomeDaCopia(QDate::currentDate()));
+        const QString destino =
+            escolherArquivoCopia ? escolherArquivoCopia(this, sugestao) : QString();
+        if (destino.isEmpty())
+            return;
+        const QString nome = QDir::toNativeSeparators(QFileInfo(destino).absoluteFilePath());
+        try {
+            copiaseguranca::gravarCopia(*dtmPrincipal->fdConnection, destino);
+        } catch (const db::Error &e) {
+            gLog->LogAdd(lcErro, QStringLiteral("A cópia de segurança falhou: ") + e.message(),
+                         true);
+            mostrarErro(e.message());
+            return;
+        }
+        gLog->LogAdd(lcSucesso, QStringLiteral("Cópia de segurança gravada em ") + nome, true);
+        mostrarInformacao(QStringLiteral("Cópia de segurança gravada em \"%1\"").arg(nome));
+    });
+}
+
+void TfrmPrincipal::RestaurarCopia1Click() {
+    comRelatorioDeErro([this] {
+        if (!bancoAberto()) {
+            mostrarErro(kBancoFechado);
+            return;
+        }
+        // Reopening the database would throw away a key or an invoice being typed.
+        for (db::DataSet *q : {dtmPrincipal->qryChaves, dtmPrincipal->qryFaturas}) {
+            if (q->isOpen() && q->state() != db::DataSet::State::Browse) {
+                mostrarErro(QStringLiteral("Salve ou cancele a chave ou fatura em edição antes "
+                                           "de restaurar uma cópia"));
+                return;
+            }
+        }
+        const QString arquivo = escolherArquivoRestauracao
+                                    ? escolherArquivoRestauracao(this, pastaDeDocumentos())
+                                    : QString();
+        if (arquivo.isEmpty())
+            return;
+        const QString nome = QDir::toNativeSeparators(QFileInfo(arquivo).absoluteFilePath());
+
+        QString preparado;
+        try {
+            preparado = dtmPrincipal->prepararRestauracao(arquivo);
+        } catch (const db::Error &e) {
+            gLog->LogAdd(lcErro, QStringLiteral("Restauração recusada: ") + e.message(), true);
+            mostrarErro(e.message());
+            return;
+        }
+        if (perguntar(QStringLiteral("Os dados atuais (chaves e faturas) serão substituídos "
+                                     "pelos da cópia \"%1\". Uma cópia dos dados atuais será "
+                                     "guardada na pasta \"backups\" da pasta de dados. "
+                                     "Restaurar a cópia?")
+                          .arg(nome)) != 6) {
+            dtmPrincipal->descartarRestauracao(preparado);
+            gLog->LogAdd(lcCinza, QStringLiteral("Restauração cancelada"), true);
+            return;
+        }
+        QString guardada;
+        try {
+            guardada = dtmPrincipal->restaurarCopia(preparado);
+        } catch (const db::Error &e) {
+            gLog->LogAdd(lcErro, QStringLiteral("A restauração falhou: ") + e.message(), true);
+            mostrarErro(e.message());
+            return;
+        }
+        gLog->LogAdd(lcSucesso, QStringLiteral("Cópia restaurada de ") + nome, true);
+        gLog->LogAdd(lcCinza,
+                     QStringLiteral("Os dados anteriores foram guardados em ") +
+                         QDir::toNativeSeparators(guardada),
+                     true);
+        mostrarInformacao(QStringLiteral("Cópia restaurada. Os dados anteriores foram guardados "
+                                         "em \"%1\"")
+                              .arg(QDir::toNativeSeparators(guardada)));
+    });
 }
 
 void TfrmPrincipal::tratarTeclaAtalho(int id) {

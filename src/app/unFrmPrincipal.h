@@ -5,6 +5,8 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <functional>
+
 #include "ui_unFrmPrincipal.h"
 
 class TTreeTables;
@@ -57,6 +59,13 @@ public:
     // `dono`; invoices it marks paid are read again into the standing invoices data set.
     TfrmImportarExtrato *abrirImportarExtrato(QWidget *dono);
 
+    // The file dialogs of "Fazer cópia de segurança…" (where to save, `sugestao` proposed) and
+    // "Restaurar cópia…" (which file, starting in the folder `sugestao`); an empty answer is a
+    // cancel. Tests put their own answer here.
+    using EscolherArquivo = std::function<QString(QWidget *parent, const QString &sugestao)>;
+    static EscolherArquivo escolherArquivoCopia;
+    static EscolherArquivo escolherArquivoRestauracao;
+
 public slots:
     void FormCreate();
     void Novatabela1Click();
@@ -66,6 +75,8 @@ public slots:
     void btnFaturasClick();
     void btnLerPixClick();
     void ImportarExtrato1Click();
+    void FazerCopia1Click();
+    void RestaurarCopia1Click();
     void tratarTeclaAtalho(int id);
     void btnTutoriaisClick();
     void lbAtualizacaoClick();
