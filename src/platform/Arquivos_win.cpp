@@ -1,19 +1,15 @@
-#include "platform/Arquivos.h"
-
-#include <QDir>
+#include "platform/ArquivosSystem.h"
 
 #include <windows.h>
 
-namespace platform {
+namespace platform::detail {
 
-bool substituirArquivo(const QString &origem, const QString &destino) {
-    const QString de = QDir::toNativeSeparators(origem);
-    const QString para = QDir::toNativeSeparators(destino);
-    // One call replaces the file (QFile::rename refuses to); WRITE_THROUGH returns only once
-    // the move, and the contents it moves, are on disk.
-    return MoveFileExW(reinterpret_cast<const wchar_t *>(de.utf16()),
-                       reinterpret_cast<const wchar_t *>(para.utf16()),
+bool substituirArquivo(const std::u16string &origem, const std::u16string &destino) {
+    // One call replaces the file (a plain rename refuses to, and removing first would leave a
+    // moment without it); WRITE_THROUGH returns only once the move is on disk.
+    return MoveFileExW(reinterpret_cast<const wchar_t *>(origem.c_str()),
+                       reinterpret_cast<const wchar_t *>(destino.c_str()),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
-} // namespace platform
+} // namespace platform::detail
