@@ -324,6 +324,32 @@ private slots:
         QCOMPARE(restosNaPastaDeDados(), QStringList());
     }
 
+    // Without a copy of the current data nothing is replaced: here "backups" cannot be a
+    // folder, as a file holds its name.
+    void semGuardarOsDadosAtuaisNadaMuda() {
+        const QString copia = copiaComChaves({u"copia@exemplo.com"_s});
+        {
+            QFile bloqueio(banco->pasta.filePath(u"backups"_s));
+            QVERIFY(bloqueio.open(QIODevice::WriteOnly));
+        }
+        const QByteArray antes = hashDe(talvoDb());
+        respostaDoDialogo(TfrmPrincipal::escolherArquivoRestauracao, copia);
+        ScriptedMessages msgs;
+        msgs.answers.enqueue(6);
+        janela->RestaurarCopia1->trigger();
+
+        QCOMPARE(msgs.requests().size(), 2);
+        QCOMPARE(msgs.requests().at(1).kind, 2);
+        const QString texto = msgs.requests().at(1).texto;
+        QVERIFY2(texto.contains(u"não foi possível guardar os dados atuais"_s), qPrintable(texto));
+        QVERIFY(texto.contains(u"Nada foi alterado"_s));
+        QVERIFY(log().contains(u"A restauração falhou"_s));
+        QCOMPARE(hashDe(talvoDb()), antes);
+        QVERIFY(dtm->gAbriuBD && dtm->qryChaves->isOpen());
+        QCOMPARE(chavesDoDataSet(dtm->qryChaves), QStringList{u"atual@exemplo.com"_s});
+        QCOMPARE(restosNaPastaDeDados(), QStringList());
+    }
+
     // A key being typed would be lost when the database is opened again: restoring waits.
     void restauracaoEsperaAEdicao() {
         const QString copia = copiaComChaves({u"copia@exemplo.com"_s});
