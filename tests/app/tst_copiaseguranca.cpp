@@ -11,6 +11,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -347,6 +348,42 @@ private slots:
         QCOMPARE(hashDe(talvoDb()), antes);
         QVERIFY(dtm->gAbriuBD && dtm->qryChaves->isOpen());
         QCOMPARE(chavesDoDataSet(dtm->qryChaves), QStringList{u"atual@exemplo.com"_s});
+        QCOMPARE(restosNaPastaDeDados(), QStringList());
+    }
+
+    // A step past the closing of the database that fails: the swap itself (the file to put in
+    // place is gone), or the file put in place that will not open (handed straight to the data
+    // module, past the checks). Either way the previous data are in talvo.db, open again and
+    // shown, and the failure is told.
+    void falhaNaTrocaReabreOsDadosAnteriores_data() {
+        QTest::addColumn<bool>("trocou");
+        QTest::addColumn<QString>("motivo");
+        QTest::newRow("troca falha") << false << u"continuam em uso"_s;
+        QTest::newRow("cópia não abre") << true << u"foram repostos"_s;
+    }
+    void falhaNaTrocaReabreOsDadosAnteriores() {
+        QFETCH(bool, trocou);
+        QFETCH(QString, motivo);
+        const QString preparado = banco->pasta.filePath(u"talvo-restauracao-teste.tmp"_s);
+        if (trocou) {
+            QFile f(preparado);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray("isto não é um banco de dados").repeated(100));
+        }
+        QSignalSpy anunciado(dtm, &TdtmPrincipal::bdAberto);
+        QString erro;
+        try {
+            dtm->restaurarCopia(preparado);
+        } catch (const db::Error &e) {
+            erro = e.message();
+        }
+        QVERIFY2(erro.contains(motivo), qPrintable(erro));
+        QVERIFY(dtm->gAbriuBD && dtm->qryChaves->isOpen() && dtm->qryFaturas->isOpen());
+        QCOMPARE(chavesDoDataSet(dtm->qryChaves), QStringList{u"atual@exemplo.com"_s});
+        QCOMPARE(copiaseguranca::problemaDeIntegridade(talvoDb()), QString());
+        QCOMPARE(anunciado.size(), 1);
+        QCOMPARE(janela->treeTables->findItems(u"atual@exemplo.com"_s, Qt::MatchExactly).size(),
+                 1);
         QCOMPARE(restosNaPastaDeDados(), QStringList());
     }
 
