@@ -8,8 +8,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <QMouseEvent>
+#include <QStandardPaths>
 #include <QThread>
 #include <QTreeWidget>
 #include <QUrl>
@@ -25,9 +25,9 @@
 #include "platform/HotKey.h"
 #include "qrimage/unFrmGerarQR.h"
 #include "reader/unFrmLerPix.h"
-#include "shell/GuardaHandler.h"
 #include "shell/CopiaDeSeguranca.h"
 #include "shell/CopiaDiaria.h"
+#include "shell/GuardaHandler.h"
 #include "shell/Servicos.h"
 #include "shell/classIcones.h"
 #include "shell/classIdiomaCaptions.h"
@@ -378,8 +378,8 @@ void TfrmPrincipal::FazerCopia1Click() {
             mostrarErro(kBancoFechado);
             return;
         }
-        const QString sugestao = QDir(pastaDeDocumentos())
-                                     .filePath(copiadiaria::nomeDaCopia(QDate::currentDate()));
+        const QString sugestao =
+            QDir(pastaDeDocumentos()).filePath(copiadiaria::nomeDaCopia(QDate::currentDate()));
         const QString destino =
             escolherArquivoCopia ? escolherArquivoCopia(this, sugestao) : QString();
         if (destino.isEmpty())

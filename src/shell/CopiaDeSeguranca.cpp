@@ -8,7 +8,29 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
+#include <sqlite3.h>
+
 namespace copiaseguranca {
+
+namespace {
+
+// What the user can act on, in place of the message about the temporary file.
+QString motivoDaFalha(const db::Error &e) {
+    switch (e.sqliteCode() & 0xff) {
+    case SQLITE_FULL:
+        return QStringLiteral("não há espaço livre no disco");
+    case SQLITE_READONLY:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+        return QStringLiteral("a pasta não permite gravar");
+    case SQLITE_IOERR:
+        return QStringLiteral("erro de gravação no disco");
+    default:
+        return e.message();
+    }
+}
+
+} // namespace
 
 QString problemaDeIntegridade(const QString &arquivo) {
     db::Connection copia;
@@ -34,9 +56,9 @@ void gravarCopia(db::Connection &banco, const QString &destino) {
                                QStringLiteral(".XXXXXX.tmp"));
         reserva.setAutoRemove(false);
         if (!reserva.open())
-            throw falha(QStringLiteral("a pasta \"%1\" não permite gravar (%2)")
-                            .arg(QDir::toNativeSeparators(alvo.absolutePath()),
-                                 reserva.errorString()));
+            throw falha(
+                QStringLiteral("a pasta \"%1\" não permite gravar (%2)")
+                    .arg(QDir::toNativeSeparators(alvo.absolutePath()), reserva.errorString()));
         temporario = reserva.fileName();
     }
     // What went wrong, or empty once the copy is in place.
@@ -48,7 +70,7 @@ void gravarCopia(db::Connection &banco, const QString &destino) {
                 return QStringLiteral("a cópia não passou na verificação de integridade (%1)")
                     .arg(problema);
         } catch (const db::Error &e) {
-            return e.message();
+            return motivoDaFalha(e);
         }
         if (!platform::substituirArquivo(temporario, destino))
             return QStringLiteral("o arquivo não pôde receber o seu nome");

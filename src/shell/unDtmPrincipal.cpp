@@ -350,10 +350,13 @@ QString TdtmPrincipal::restaurarCopia(const QString &preparado) {
         if (!QDir().mkpath(copias.path()))
             throw db::Error(QStringLiteral("não foi possível criar a pasta \"%1\"")
                                 .arg(QDir::toNativeSeparators(copias.path())));
-        guardada = copias.filePath(
+        const QString base =
             QStringLiteral("talvo-antes-da-restauracao-") +
-            QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-HHmmss")) +
-            QStringLiteral(".db"));
+            QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-HHmmss"));
+        // Two restorations within one second keep both earlier states.
+        guardada = copias.filePath(base + QStringLiteral(".db"));
+        for (int n = 2; QFile::exists(guardada); ++n)
+            guardada = copias.filePath(base + QStringLiteral("-%1.db").arg(n));
         copiaseguranca::gravarCopia(*fdConnection, guardada);
     } catch (const db::Error &e) {
         descartarRestauracao(preparado);

@@ -32,8 +32,9 @@ QByteArray hashDe(const QString &arquivo) {
 }
 
 QStringList chavesEm(db::Connection &c) {
-    return c.scalar(u"SELECT group_concat(chave, ',') FROM (SELECT chave FROM tbchaves "
-                    "ORDER BY chave)"_s)
+    return c
+        .scalar(u"SELECT group_concat(chave, ',') FROM (SELECT chave FROM tbchaves "
+                "ORDER BY chave)"_s)
         .toString()
         .split(u',', Qt::SkipEmptyParts);
 }
@@ -163,9 +164,9 @@ private slots:
         QCOMPARE(copiaseguranca::problemaDeIntegridade(destino), QString());
         QCOMPARE(chavesNoArquivo(destino), QStringList{u"atual@exemplo.com"_s});
         QCOMPARE(QDir(fora->path()).entryList(QDir::Files), QStringList{u"minha cópia.db"_s});
-        QVERIFY2(log().contains(u"Cópia de segurança gravada em "_s +
-                                QDir::toNativeSeparators(destino)),
-                 qPrintable(log()));
+        QVERIFY2(
+            log().contains(u"Cópia de segurança gravada em "_s + QDir::toNativeSeparators(destino)),
+            qPrintable(log()));
         QCOMPARE(msgs.requests().size(), 1);
         QCOMPARE(msgs.requests().first().kind, 1);
     }
@@ -249,6 +250,13 @@ private slots:
                  QStringList{u"atual@exemplo.com"_s});
         QCOMPARE(restosNaPastaDeDados(), QStringList());
         QCOMPARE(hashDe(copia), hashDaCopia); // the chosen file is only read
+
+        // At once again: the state just restored is kept too, beside the first one.
+        msgs.answers.enqueue(6);
+        janela->RestaurarCopia1->trigger();
+        QCOMPARE(guardadasAntes().size(), 2);
+        QCOMPARE(chavesNoArquivo(banco->pasta.filePath(u"backups/"_s + guardadas.first())),
+                 QStringList{u"atual@exemplo.com"_s});
         QVERIFY2(log().contains(u"Cópia restaurada de "_s + QDir::toNativeSeparators(copia)),
                  qPrintable(log()));
         QVERIFY(log().contains(u"Os dados anteriores foram guardados em "_s));
@@ -382,8 +390,7 @@ private slots:
         QCOMPARE(chavesDoDataSet(dtm->qryChaves), QStringList{u"atual@exemplo.com"_s});
         QCOMPARE(copiaseguranca::problemaDeIntegridade(talvoDb()), QString());
         QCOMPARE(anunciado.size(), 1);
-        QCOMPARE(janela->treeTables->findItems(u"atual@exemplo.com"_s, Qt::MatchExactly).size(),
-                 1);
+        QCOMPARE(janela->treeTables->findItems(u"atual@exemplo.com"_s, Qt::MatchExactly).size(), 1);
         QCOMPARE(restosNaPastaDeDados(), QStringList());
     }
 
