@@ -139,6 +139,18 @@ private slots:
         QCOMPARE(janela->FazerCopia1->text(), u"Fazer cópia de segurança…"_s);
         QCOMPARE(janela->RestaurarCopia1->text(), u"Restaurar cópia…"_s);
         QVERIFY(janela->FazerCopia1->isEnabled() && janela->RestaurarCopia1->isEnabled());
+
+        // Reached with the arrow keys in the open menu, started with Enter.
+        respostaDoDialogo(TfrmPrincipal::escolherArquivoCopia, QString());
+        janela->show();
+        QVERIFY(QTest::qWaitForWindowExposed(janela));
+        janela->Opcoes1->popup(janela->mapToGlobal(QPoint(0, 0)));
+        QVERIFY(QTest::qWaitForWindowExposed(janela->Opcoes1));
+        for (int i = 0; i < 10 && janela->Opcoes1->activeAction() != janela->FazerCopia1; ++i)
+            QTest::keyClick(janela->Opcoes1, Qt::Key_Down);
+        QCOMPARE(janela->Opcoes1->activeAction(), janela->FazerCopia1);
+        QTest::keyClick(janela->Opcoes1, Qt::Key_Return);
+        QVERIFY(!sugerido.isEmpty()); // the dialog was asked
     }
 
     // Saved under the chosen name, over a file already there: a sound database with the rows,
