@@ -270,6 +270,11 @@ QString TdtmPrincipal::prepararRestauracao(const QString &arquivo) {
     if (!origem.open(QIODevice::ReadOnly))
         throw recusa(QStringLiteral("não foi possível lê-lo (%1)").arg(origem.errorString()));
 
+    // Anything but a SQLite file is turned away before it is copied (a large one would take
+    // its time and its room in the data folder for nothing).
+    if (origem.size() > 0 && origem.peek(16) != QByteArray("SQLite format 3", 16))
+        throw recusa(QStringLiteral("não é um banco de dados SQLite"));
+
     // Checked as a copy in the data folder: the file the user chose is never written to (opening
     // a database may write to it), what is checked is exactly what will be put in place, and
     // the final step is a rename within one folder.
@@ -280,7 +285,7 @@ QString TdtmPrincipal::prepararRestauracao(const QString &arquivo) {
                          .arg(copia.errorString()));
     while (!origem.atEnd()) {
         const QByteArray bloco = origem.read(1 << 20);
-        if (bloco.isEmpty() && origem.error() != QFileDevice::NoError)
+        if (bloco.isEmpty())
             throw recusa(QStringLiteral("não foi possível lê-lo (%1)").arg(origem.errorString()));
         if (copia.write(bloco) != bloco.size())
             throw recusa(QStringLiteral("não foi possível gravar na pasta de dados (%1)")
