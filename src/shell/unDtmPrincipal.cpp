@@ -394,15 +394,21 @@ QString TdtmPrincipal::restaurarCopia(const QString &preparado) {
                                   "anteriores foram repostos.")
                        .arg(e.message());
             QFile::remove(atual + QStringLiteral("-journal"));
-            QTemporaryFile volta(pasta + QStringLiteral("talvo-restauracao-XXXXXX.tmp"));
-            volta.setAutoRemove(false);
-            QFile anterior(guardada);
-            bool ok = volta.open() && anterior.open(QIODevice::ReadOnly);
-            if (ok)
-                ok = volta.write(anterior.readAll()) == anterior.size() && volta.flush();
-            volta.close();
-            if (!ok || !platform::substituirArquivo(volta.fileName(), atual)) {
-                QFile::remove(volta.fileName());
+            QString nomeDaVolta;
+            bool ok = false;
+            {
+                // A QTemporaryFile holds its file open until it goes, even closed, and Windows
+                // moves no file that is open.
+                QTemporaryFile volta(pasta + QStringLiteral("talvo-restauracao-XXXXXX.tmp"));
+                volta.setAutoRemove(false);
+                QFile anterior(guardada);
+                ok = volta.open() && anterior.open(QIODevice::ReadOnly);
+                if (ok)
+                    ok = volta.write(anterior.readAll()) == anterior.size() && volta.flush();
+                nomeDaVolta = volta.fileName();
+            }
+            if (!ok || !platform::substituirArquivo(nomeDaVolta, atual)) {
+                QFile::remove(nomeDaVolta);
                 erro = QStringLiteral("A cópia restaurada não pôde ser aberta (%1), e os dados "
                                       "anteriores não puderam ser repostos: estão guardados em "
                                       "\"%2\".")

@@ -461,7 +461,8 @@ Coleta lerComLibofx(const QByteArray &conteudo, const QString &arquivo) {
     // libofx's Windows build writes its working copy under one fixed name in the temporary
     // folder, so two reads at once (the program and talvo-cli, say) overwrite each other's
     // and read the wrong statement. It takes the folder from TMPDIR first: each read gets a
-    // folder of its own, with a short name (libofx keeps the path in 256 bytes).
+    // folder of its own, with a short name (libofx keeps the path in 256 bytes). Statements
+    // are read on the main thread only, so the variable is not raced.
     QTemporaryDir pastaLibofx(QDir::tempPath() + QStringLiteral("/tofx-XXXXXX"));
     const bool tinhaTmpdir = qEnvironmentVariableIsSet("TMPDIR");
     const QByteArray tmpdirAntes = qgetenv("TMPDIR");

@@ -463,7 +463,7 @@ void TestCli::lerErrosDeUso_data() {
         << QStringList{u"ler"_s, u"nao-existe.png"_s} << 2 << u"Arquivo não encontrado"_s;
     // Qt's reason is English; the program's is Portuguese.
     QTest::newRow("arquivo que não é imagem")
-        << QStringList{u"ler"_s, QStringLiteral(TALVO_CLI)} << 2
+        << QStringList{u"ler"_s, QCoreApplication::applicationFilePath()} << 2
         << u"\": o arquivo não é uma imagem num formato conhecido"_s;
     QTest::newRow("imagem sem QR Code") << QStringList{u"ler"_s, u"branca.png"_s} << 1 << QString();
 }
@@ -617,7 +617,8 @@ void TestCli::loteNomesSeguros() {
     const QString pasta = dir.filePath(u"out %4"_s);
     const Resultado r = rodar({u"lote"_s, arquivo, u"--pasta"_s, pasta, u"--formato"_s, u"svg"_s});
     QVERIFY2(r.codigo == 0, qPrintable(descrever(r)));
-    QVERIFY2(r.saida.contains(u"em \""_s + pasta + u"\"; 0 ignoradas"_s), qPrintable(r.saida));
+    QVERIFY2(r.saida.contains(u"em \""_s + QDir::toNativeSeparators(pasta) + u"\"; 0 ignoradas"_s),
+             qPrintable(r.saida));
     QStringList nomes = QDir(pasta).entryList(QDir::Files, QDir::Name);
     QCOMPARE(nomes, (QStringList{u"Cx_4.svg"_s, u"etcpasswd_3.svg"_s, u"fora_2.svg"_s,
                                  u"fora_5.svg"_s, u"payloads.csv"_s, u"pix_6.svg"_s}));

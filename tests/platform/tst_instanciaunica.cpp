@@ -69,11 +69,18 @@ private slots:
         QTemporaryDir raiz;
         QVERIFY(QDir(raiz.path()).mkpath(u"dados"_s));
         const QString pasta = raiz.filePath(u"dados"_s);
-        QVERIFY(QFile::link(pasta, raiz.filePath(u"atalho"_s)));
         const QString nome = InstanciaUnica::nomeDoCanalPara(pasta);
         QCOMPARE(InstanciaUnica::nomeDoCanalPara(pasta + u"/"_s), nome);
         QCOMPARE(InstanciaUnica::nomeDoCanalPara(raiz.filePath(u"dados/../dados"_s)), nome);
+#ifdef Q_OS_WIN
+        // Windows has no symbolic link a user makes (QFile::link makes a shortcut file); its
+        // names are one folder whatever their case.
+        QCOMPARE(InstanciaUnica::nomeDoCanalPara(raiz.filePath(u"DADOS"_s)), nome);
+        QCOMPARE(InstanciaUnica::nomeDoCanalPara(QDir::toNativeSeparators(pasta)), nome);
+#else
+        QVERIFY(QFile::link(pasta, raiz.filePath(u"atalho"_s)));
         QCOMPARE(InstanciaUnica::nomeDoCanalPara(raiz.filePath(u"atalho"_s)), nome);
+#endif
         QVERIFY(InstanciaUnica::nomeDoCanalPara(raiz.path()) != nome);
         QVERIFY(nome.startsWith(u"talvo-"_s));
         QVERIFY(nome.size() < 40);

@@ -8,7 +8,13 @@
 #include "statements/classLeitorCsv.h"
 #include "statements/classLeitorOfx.h"
 
+#include <QDir>
 #include <QFile>
+#include <QScopeGuard>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -85,6 +91,27 @@ private slots:
         QVERIFY(e.lancamentos[0].idBanco.contains(u"98765-4"_s)); // the account qualifies it
         QCOMPARE(e.creditos(), 3);
         QCOMPARE(e.debitos(), 1);
+    }
+
+    // libofx's Windows build gives every read's working copy one fixed name in the temporary
+    // folder: another read's copy there, still being written by another program, must not
+    // disturb ours.
+    void ofxComCopiaAlheiaNaPastaTemporaria() {
+        const QString alheia = QDir::toNativeSeparators(QDir::temp().filePath(u"libofxtmpXXXXXX"_s));
+#ifdef Q_OS_WIN
+        // Held open for writing and shared with nobody, as a read in progress holds it.
+        HANDLE h = CreateFileW(reinterpret_cast<const wchar_t *>(alheia.utf16()), GENERIC_WRITE, 0,
+                               nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        QVERIFY(h != INVALID_HANDLE_VALUE);
+        const auto soltar = qScopeGuard([&] {
+            CloseHandle(h);
+            QFile::remove(alheia);
+        });
+#else
+        Q_UNUSED(alheia);
+#endif
+        const TExtrato e = TLeitorOfx::ler(fixture(u"bb_sgml_latin1.ofx"_s), u"bb.ofx"_s);
+        QCOMPARE(valores(e), (QList<qint64>{123450, -5000, 1250, 30000}));
     }
 
     void ofxXmlEmUtf8() {

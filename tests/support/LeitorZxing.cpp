@@ -22,9 +22,7 @@ QList<QByteArray> lerCinza(const QImage &gray) {
     return found;
 }
 
-// ZXing samples a symbol drawn one or two pixels per module, or with no white margin, as
-// nothing, where zbar reads it: the same picture, enlarged whole pixels at a time on a white
-// margin, reads.
+// The same picture enlarged whole pixels at a time, on a white margin.
 QImage ampliado(const QImage &gray, int fator) {
     const int margem = 16 * fator;
     QImage maior(gray.width() * fator + 2 * margem, gray.height() * fator + 2 * margem,
@@ -36,17 +34,33 @@ QImage ampliado(const QImage &gray, int fator) {
     return maior;
 }
 
+// The symbol mirrored about its diagonal, as it stood before the picture mirrored it.
+QImage transposto(const QImage &gray) {
+    QImage t(gray.height(), gray.width(), QImage::Format_Grayscale8);
+    for (int y = 0; y < gray.height(); ++y) {
+        const uchar *linha = gray.constScanLine(y);
+        for (int x = 0; x < gray.width(); ++x)
+            t.scanLine(x)[y] = linha[x];
+    }
+    return t;
+}
+
 } // namespace
 
 QList<QByteArray> zbarDecodeBytes(const QImage &picture) {
     if (picture.isNull())
         return {};
     const QImage gray = picture.convertToFormat(QImage::Format_Grayscale8);
-    QList<QByteArray> found = lerCinza(gray);
-    for (const int fator : {2, 4}) {
-        if (!found.isEmpty())
-            break;
-        found = lerCinza(ampliado(gray, fator));
+    // Our pictures draw the symbol mirrored about its diagonal. zbar reads a mirrored symbol
+    // as it reads any; ZXing 1.4 reads most, but takes the format word of some for another
+    // mask's and gives up: those read once turned back. Symbols drawn one or two pixels per
+    // module read once enlarged.
+    for (const QImage &imagem : {gray, transposto(gray)}) {
+        for (const int fator : {1, 2, 4}) {
+            QList<QByteArray> found = lerCinza(fator == 1 ? imagem : ampliado(imagem, fator));
+            if (!found.isEmpty())
+                return found;
+        }
     }
-    return found;
+    return {};
 }
