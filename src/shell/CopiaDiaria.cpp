@@ -1,6 +1,7 @@
 #include "shell/CopiaDiaria.h"
 
 #include "db/Connection.h"
+#include "shell/CopiaDeSeguranca.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,15 +19,6 @@ namespace {
 
 const QString kPasta = QStringLiteral("backups");
 const QString kSufixoTemporario = QStringLiteral(".tmp");
-
-// Empty when the file is a sound database; otherwise the first problem SQLite found.
-QString problemaDeIntegridade(const QString &arquivo) {
-    db::Connection copia;
-    copia.setDatabase(arquivo);
-    copia.open(db::Connection::OpenMode::ReadWrite);
-    const QString resposta = copia.scalar(QStringLiteral("PRAGMA integrity_check")).toString();
-    return resposta == QStringLiteral("ok") ? QString() : resposta;
-}
 
 std::pair<int, int> semana(const QDate &dia) {
     int ano = 0;
@@ -87,7 +79,7 @@ Resultado fazerCopiaDoDia(db::Connection &banco, const QString &pastaDeDados, co
             const QString temporario = r.arquivo + kSufixoTemporario;
             try {
                 banco.backupTo(temporario);
-                const QString problema = problemaDeIntegridade(temporario);
+                const QString problema = copiaseguranca::problemaDeIntegridade(temporario);
                 if (!problema.isEmpty())
                     throw db::Error(QStringLiteral("A cópia \"%1\" não passou na verificação de "
                                                    "integridade: %2")
