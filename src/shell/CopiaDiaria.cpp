@@ -67,7 +67,7 @@ Resultado fazerCopiaDoDia(db::Connection &banco, const QString &pastaDeDados, co
 
         // What an interrupted copy left behind is no copy.
         const QStringList restos =
-            pasta.entryList({QStringLiteral("talvo-*.db") + kSufixoTemporario}, QDir::Files);
+            pasta.entryList({QStringLiteral("talvo-*") + kSufixoTemporario}, QDir::Files);
         for (const QString &resto : restos)
             QFile::remove(pasta.filePath(resto));
 
@@ -76,20 +76,10 @@ Resultado fazerCopiaDoDia(db::Connection &banco, const QString &pastaDeDados, co
         } else {
             // Written and checked under another name: a copy cut short, or one that fails the
             // check, never lies under a copy's name.
-            const QString temporario = r.arquivo + kSufixoTemporario;
             try {
-                banco.backupTo(temporario);
-                const QString problema = copiaseguranca::problemaDeIntegridade(temporario);
-                if (!problema.isEmpty())
-                    throw db::Error(QStringLiteral("A cópia \"%1\" não passou na verificação de "
-                                                   "integridade: %2")
-                                        .arg(QDir::toNativeSeparators(r.arquivo), problema));
-                if (!QFile::rename(temporario, r.arquivo))
-                    throw db::Error(QStringLiteral("Não foi possível gravar a cópia \"%1\"")
-                                        .arg(QDir::toNativeSeparators(r.arquivo)));
+                copiaseguranca::gravarCopia(banco, r.arquivo);
                 r.estado = Resultado::Estado::Feita;
             } catch (const std::exception &e) {
-                QFile::remove(temporario);
                 r.erro = QString::fromUtf8(e.what());
                 r.estado = Resultado::Estado::Falhou;
             }
