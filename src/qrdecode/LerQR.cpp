@@ -68,9 +68,9 @@ void procurar(const QImage &cinza, ZXing::Binarizer binarizador, std::vector<Ach
                            .setTryDownscale(true)
                            .setBinarizer(binarizador)
                            .setMaxNumberOfSymbols(0xff);
-    // A mirrored symbol (our own renderer draws them so, and readers accept them) is read by
-    // ZXing 1.4 only sometimes: its format bits can pass for another, valid, format. The
-    // transposed picture holds the same symbols unmirrored, so both are searched.
+    // A mirrored symbol (some programs and front cameras give them) is read by ZXing 1.4 only
+    // sometimes: its format bits can pass for another, valid, format. The transposed picture
+    // holds the same symbols unmirrored, so both are searched.
     for (const bool transposta : {false, true}) {
         for (const ZXing::Result &r : ZXing::ReadBarcodes(vista(cinza, transposta), dicas)) {
             if (!r.isValid())

@@ -20,28 +20,29 @@ QImage TQRCode::gerarImagem(const QString &Valor, int Escala) {
 
     const int rows = symbol.Rows();
     const int columns = symbol.Columns();
-    QImage image(Escala * rows, Escala * columns, QImage::Format_RGB888);
+    QImage image(Escala * columns, Escala * rows, QImage::Format_RGB888);
     if (image.isNull())
         return image;
     image.fill(Qt::white);
 
-    // The symbol's row index is the picture's x and its column index the picture's y: the
-    // picture is the symbol mirrored about its diagonal. Each band of Escala pixel rows is
-    // one symbol column, so one scan line is built and copied down the band.
+    // The symbol as it stands: its column index is the picture's x and its row index the
+    // picture's y. A reader expects that orientation first; some take the format word of a
+    // mirrored symbol for another mask's and never find the data. Each band of Escala pixel
+    // rows is one symbol row, so one scan line is built and copied down the band.
     const qsizetype lineBytes = qsizetype(image.width()) * 3;
-    for (int column = 0; column < columns; ++column) {
-        uchar *first = image.scanLine(column * Escala);
+    for (int row = 0; row < rows; ++row) {
+        uchar *first = image.scanLine(row * Escala);
         bool any = false;
-        for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
             if (symbol.IsBlack(row, column)) {
-                std::memset(first + qsizetype(row) * Escala * 3, 0, size_t(Escala) * 3);
+                std::memset(first + qsizetype(column) * Escala * 3, 0, size_t(Escala) * 3);
                 any = true;
             }
         }
         if (!any)
             continue;
         for (int k = 1; k < Escala; ++k)
-            std::memcpy(image.scanLine(column * Escala + k), first, size_t(lineBytes));
+            std::memcpy(image.scanLine(row * Escala + k), first, size_t(lineBytes));
     }
     return image;
 }

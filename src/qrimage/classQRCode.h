@@ -6,8 +6,8 @@
 class PictureBox;
 
 // Paints a QR symbol into a picture: white background, each dark module an Escala x Escala
-// black square, two modules of white border. The symbol's row index runs along the x axis,
-// so the picture is the symbol mirrored about its main diagonal; readers accept either.
+// black square, two modules of white border. The symbol stands as readers expect it: its
+// rows run down the picture and its columns across.
 class TQRCode {
 public:
     // Replaces the picture of Img (8 pixels per module in the QR window, 5 for invoices).

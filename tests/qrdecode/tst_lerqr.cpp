@@ -58,18 +58,32 @@ private slots:
 void TestLerQR::readsWhatOurRendererDrew_data() {
     QTest::addColumn<QString>("texto");
     QTest::addColumn<int>("escala");
-    QTest::newRow("payload, janela") << payloadTipico() << 8;
-    QTest::newRow("payload, fatura") << payloadTipico() << 5;
+    QTest::addColumn<bool>("espelhada");
+    QTest::newRow("payload, janela") << payloadTipico() << 8 << false;
+    QTest::newRow("payload, fatura") << payloadTipico() << 5 << false;
     // No character set in the symbol: ISO-8859-1 bytes must not come back as anything else.
-    QTest::newRow("acentos latin-1") << QStringLiteral("São Paulo, Conceição, ÁÉÍÓÚ ç ñ ü") << 4;
-    QTest::newRow("um caractere") << QStringLiteral("0") << 3;
-    QTest::newRow("grande") << QString(1500, QLatin1Char('x')) << 2;
+    QTest::newRow("acentos latin-1")
+        << QStringLiteral("São Paulo, Conceição, ÁÉÍÓÚ ç ñ ü") << 4 << false;
+    QTest::newRow("um caractere") << QStringLiteral("0") << 3 << false;
+    QTest::newRow("grande") << QString(1500, QLatin1Char('x')) << 2 << false;
+    // Codes mirrored about their diagonal, as some programs and front cameras give them; in
+    // the second the mirrored format word passes for another mask's.
+    QTest::newRow("espelhado") << payloadTipico() << 5 << true;
+    QTest::newRow("espelhado, formato ambiguo")
+        << TPayload().GerarPayload(QStringLiteral("11222333000181"), QStringLiteral("Maria Souza"),
+                                   QStringLiteral("Campinas"), QStringLiteral("1"),
+                                   QStringLiteral("A1"))
+        << 5 << true;
 }
 
 void TestLerQR::readsWhatOurRendererDrew() {
     QFETCH(QString, texto);
     QFETCH(int, escala);
-    QCOMPARE(lerCodigosQR(TQRCode::gerarImagem(texto, escala)), QStringList{texto});
+    QFETCH(bool, espelhada);
+    QImage img = TQRCode::gerarImagem(texto, escala);
+    if (espelhada)
+        img = img.transformed(QTransform(0, 1, 1, 0, 0, 0));
+    QCOMPARE(lerCodigosQR(img), QStringList{texto});
 }
 
 void TestLerQR::readsUtf8Symbols() {

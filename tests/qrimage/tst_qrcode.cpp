@@ -40,7 +40,7 @@ class TestQRCode : public QObject {
 private slots:
     void decodesToThePayload_data();
     void decodesToThePayload();
-    void pictureIsTheSymbolMirroredAboutItsDiagonal();
+    void pictureIsTheSymbolAsItStands();
     void textTooLongGivesAnEmptySymbol();
     void scaleBelowOneClearsTheControl();
     void replacesThePictureOfTheControl();
@@ -76,6 +76,11 @@ void TestQRCode::decodesToThePayload_data() {
         // Latin-1 letters travel as single bytes, so an accented text reads back unchanged.
         {"acentos", QStringLiteral("Pagamento João Conceição São Paulo ÁÉÍÓÚ ç ñ ü")},
         {"um caractere", QStringLiteral("0")},
+        // Drawn mirrored, this symbol's format word lies within three bits of another mask's,
+        // so a strict reader takes the wrong mask and reads nothing.
+        {"cnpj que espelhado nao se le",
+         p.GerarPayload(QStringLiteral("11222333000181"), QStringLiteral("Maria Souza"),
+                        QStringLiteral("Campinas"), QStringLiteral("1"), QStringLiteral("A1"))},
         {"texto grande", QString(1200, QLatin1Char('7')) + QStringLiteral("fim")},
     };
     for (const auto &[name, payload] : payloads) {
@@ -94,9 +99,12 @@ void TestQRCode::decodesToThePayload() {
     QCOMPARE(img.size(), QSize((n + 4) * escala, (n + 4) * escala));
     QCOMPARE(img.format(), QImage::Format_RGB888);
     QCOMPARE(zbarDecode(img), QStringList{payload});
+    // ZXing as it stands, with no second try on the picture turned about: a symbol drawn
+    // in the wrong orientation fails here for some payloads.
+    QCOMPARE(zxingDecodeBytes(img), QList<QByteArray>{payload.toLatin1()});
 }
 
-void TestQRCode::pictureIsTheSymbolMirroredAboutItsDiagonal() {
+void TestQRCode::pictureIsTheSymbolAsItStands() {
     const QString text = QStringLiteral("abc");
     const int escala = 8;
     const QImage img = TQRCode::gerarImagem(text, escala);
@@ -108,20 +116,20 @@ void TestQRCode::pictureIsTheSymbolMirroredAboutItsDiagonal() {
     symbol.SetData(view(text));
     QCOMPARE(symbol.Rows(), 25);
 
-    // Symbol row 8, column 0 (a format bit that is dark at level L) is drawn at x = 10
-    // squares, y = 2 squares; its mirror image, symbol row 0, column 8, is light for "abc".
+    // Symbol row 8, column 0 (a format bit that is dark at level L) is drawn at x = 2
+    // squares, y = 10 squares; symbol row 0, column 8, light for "abc", at x = 10, y = 2.
     QVERIFY(symbol.IsBlack(10, 2));
     QVERIFY(!symbol.IsBlack(2, 10));
-    QVERIFY(squareIs(img, 10 * escala, 2 * escala, escala, true));
-    QVERIFY(squareIs(img, 2 * escala, 10 * escala, escala, false));
-    // The dark module, symbol row 13 column 8, sits at x = 15 squares, y = 10 squares.
-    QVERIFY(squareIs(img, 15 * escala, 10 * escala, escala, true));
+    QVERIFY(squareIs(img, 2 * escala, 10 * escala, escala, true));
+    QVERIFY(squareIs(img, 10 * escala, 2 * escala, escala, false));
+    // The dark module, symbol row 13 column 8, sits at x = 10 squares, y = 15 squares.
+    QVERIFY(squareIs(img, 10 * escala, 15 * escala, escala, true));
 
-    // Every square, not just a sample: row index on x, column index on y, full squares.
+    // Every square, not just a sample: column index on x, row index on y, full squares.
     for (int row = 0; row < 25; ++row)
         for (int column = 0; column < 25; ++column)
             QVERIFY2(
-                squareIs(img, row * escala, column * escala, escala, symbol.IsBlack(row, column)),
+                squareIs(img, column * escala, row * escala, escala, symbol.IsBlack(row, column)),
                 qPrintable(QStringLiteral("module %1,%2").arg(row).arg(column)));
 
     // The finder patterns stay in three corners: their dark outer rings, light inner rings.

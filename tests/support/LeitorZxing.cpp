@@ -1,5 +1,6 @@
-// The Windows build has no zbar: there ZXing, a decoder that shares nothing with our encoder
-// either, reads the symbols back. Same contract as the zbar reader: the bytes as they are.
+// ZXing-C++, a decoder that shares nothing with our encoder either, reading symbols back: a
+// second opinion beside zbar, and the only reader in the Windows build, which has no zbar.
+// Same contract as the zbar reader: the bytes as they are.
 #include "LeitorZbar.h"
 
 #include <QPainter>
@@ -34,33 +35,23 @@ QImage ampliado(const QImage &gray, int fator) {
     return maior;
 }
 
-// The symbol mirrored about its diagonal, as it stood before the picture mirrored it.
-QImage transposto(const QImage &gray) {
-    QImage t(gray.height(), gray.width(), QImage::Format_Grayscale8);
-    for (int y = 0; y < gray.height(); ++y) {
-        const uchar *linha = gray.constScanLine(y);
-        for (int x = 0; x < gray.width(); ++x)
-            t.scanLine(x)[y] = linha[x];
-    }
-    return t;
-}
-
 } // namespace
 
-QList<QByteArray> zbarDecodeBytes(const QImage &picture) {
+QList<QByteArray> zxingDecodeBytes(const QImage &picture) {
     if (picture.isNull())
         return {};
     const QImage gray = picture.convertToFormat(QImage::Format_Grayscale8);
-    // Our pictures draw the symbol mirrored about its diagonal. zbar reads a mirrored symbol
-    // as it reads any; ZXing 1.4 reads most, but takes the format word of some for another
-    // mask's and gives up: those read once turned back. Symbols drawn one or two pixels per
-    // module read once enlarged.
-    for (const QImage &imagem : {gray, transposto(gray)}) {
-        for (const int fator : {1, 2, 4}) {
-            QList<QByteArray> found = lerCinza(fator == 1 ? imagem : ampliado(imagem, fator));
-            if (!found.isEmpty())
-                return found;
-        }
+    // Symbols drawn one or two pixels per module read once enlarged.
+    for (const int fator : {1, 2, 4}) {
+        QList<QByteArray> found = lerCinza(fator == 1 ? gray : ampliado(gray, fator));
+        if (!found.isEmpty())
+            return found;
     }
     return {};
 }
+
+#ifdef _WIN32
+QList<QByteArray> zbarDecodeBytes(const QImage &picture) {
+    return zxingDecodeBytes(picture);
+}
+#endif
