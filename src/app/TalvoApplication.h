@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QString>
 
+#include "TalvoVersao.h"
+
 class TfrmPrincipal;
 
 // The application object. Handlers that can fail guard their own bodies
@@ -24,7 +26,7 @@ public:
     // (shown maximized) and the splash window (shown above it). Returns the main window.
     static TfrmPrincipal *criarJanelasIniciais();
 
-    static QString versao() { return QStringLiteral("1.0.500"); }
+    static QString versao() { return QStringLiteral(TALVO_VERSAO); }
 
     // Our web address (splash footer, update tip) and the tutorial videos.
     static QString enderecoSite() { return QStringLiteral("www.talvo.app.br"); }

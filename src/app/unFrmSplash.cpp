@@ -49,7 +49,10 @@ TfrmSplash::TfrmSplash(QWidget *parent) : QWidget(parent) {
 }
 
 QString TfrmSplash::textoRodape() {
-    return QStringLiteral("Talvo V1 - Build 500 - ") + TalvoApplication::enderecoSite();
+    return QStringLiteral("Talvo V%1 - Build %2 - ")
+               .arg(TALVO_VERSAO_MAIOR)
+               .arg(TALVO_BUILD) +
+           TalvoApplication::enderecoSite();
 }
 
 void TfrmSplash::timerTimer() {

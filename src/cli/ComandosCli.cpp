@@ -9,6 +9,8 @@
 #include "pix/classPayload.h"
 #include "qrdecode/LerQR.h"
 
+#include "TalvoVersao.h"
+
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFile>

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "TalvoVersao.h"
+
 // What the update check and the self-update share: the program's own build number, where the
 // update server is, whose signature an installer must carry, and reading a small text over HTTP.
 //
@@ -19,7 +21,7 @@
 // setting stands on its own (the installer may live on another host).
 namespace atualizacao {
 
-constexpr int kBuildAtual = 500;
+constexpr int kBuildAtual = TALVO_BUILD;
 
 QString enderecoServidor();
 QString caminhoBuildAtual();
