@@ -55,7 +55,7 @@ public:
         QString cliente;
         QString identificador;
         QString descricao;
-        QString valor; // as the invoice text shows it, "R$ 12,50"
+        QString valor; // "R$ 12,50"
         QDate vencimento;
         QString payload;
         QString recebedor; // the name of the key that receives the payment

@@ -531,7 +531,9 @@ TFatura::DadosEnvio TFatura::LerDadosEnvio(int id_fatura) {
     d.email = qry->asString(u"email"_s);
     d.telefone = qry->asString(u"telefone"_s);
     d.descricao = qry->asString(u"descricao_fatura"_s);
-    d.valor = u"R$ "_s + formatarValor(pagamento.valor);
+    // Messages go to Brazilians whatever this machine's settings: always the decimal comma.
+    d.valor =
+        u"R$ "_s + TPayload::FormatMoeda(pix::textoValor(pagamento.valor)).replace(u'.', u',');
     d.status = qry->value(u"status"_s);
     const QVariant vencimento = qry->value(u"data_vencimento"_s);
     if (vencimento.typeId() == QMetaType::QDateTime)

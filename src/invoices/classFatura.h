@@ -51,7 +51,7 @@ public:
         QString email;
         QString telefone;
         QString descricao;
-        QString valor; // as the invoice text shows it, "R$ 12,50"
+        QString valor; // "R$ 12,50", with the decimal comma, rounded as the payload rounds it
         QVariant status;
         QDate vencimento;
         QString recebedor; // the name of the key that receives the payment
