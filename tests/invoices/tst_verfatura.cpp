@@ -502,6 +502,16 @@ void TestVerFatura::enviarPorWhatsappEEmail() {
              qPrintable(ultimaLinha()));
     QVERIFY(FMsgs->requests().isEmpty());
 
+    // A system that opens nothing: said so, and no line claims the invoice is on its way.
+    QDesktopServices::unsetUrlHandler(u"https"_s);
+    const QString linhaPronta = ultimaLinha();
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"openUrl"_s));
+    w2->btnEnviarWhatsapp->click();
+    QCOMPARE(ultimaLinha(), linhaPronta);
+    QCOMPARE(FMsgs->requests().size(), 1);
+    QVERIFY(FMsgs->requests().constFirst().texto.startsWith(u"Não foi possível abrir o WhatsApp."_s));
+    FMsgs->clear();
+
     // The invoice deleted meanwhile: the message, nothing opened, nothing logged.
     F->conexao()->exec(u"DELETE FROM tbfaturas"_s);
     const qsizetype antes = abertos.urls.size();
