@@ -509,7 +509,8 @@ void TestVerFatura::enviarPorWhatsappEEmail() {
     w2->btnEnviarWhatsapp->click();
     QCOMPARE(ultimaLinha(), linhaPronta);
     QCOMPARE(FMsgs->requests().size(), 1);
-    QVERIFY(FMsgs->requests().constFirst().texto.startsWith(u"Não foi possível abrir o WhatsApp."_s));
+    QVERIFY(
+        FMsgs->requests().constFirst().texto.startsWith(u"Não foi possível abrir o WhatsApp."_s));
     FMsgs->clear();
 
     // The invoice deleted meanwhile: the message, nothing opened, nothing logged.
