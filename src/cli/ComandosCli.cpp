@@ -2,11 +2,14 @@
 
 #include "cli/LoteCsv.h"
 #include "cli/QRSaida.h"
+#include "db/Connection.h"
+#include "invoices/ExportarFaturas.h"
 #include "pix/LeitorBRCode.h"
 #include "pix/ValorDigitado.h"
 #include "pix/VerificarPayload.h"
 #include "pix/classCamposPix.h"
 #include "pix/classPayload.h"
+#include "platform/AppData.h"
 #include "qrdecode/LerQR.h"
 
 #include "TalvoVersao.h"
@@ -100,6 +103,20 @@ QList<Opcao> opcoesDoPix() {
     };
 }
 
+QList<Opcao> opcoesDeFaturas() {
+    QList<Opcao> o{{{u"csv"_s},
+                    u"Escreve a lista em CSV, como as planilhas brasileiras abrem: UTF-8 com BOM, "
+                    u"ponto e vírgula entre os campos, vírgula decimal e datas dd/mm/aaaa."_s,
+                    {}}};
+    if (TExportarFaturas::XlsxDisponivel())
+        o << Opcao{
+            {u"xlsx"_s}, u"Grava a lista como planilha do Excel (.xlsx); pede --saida."_s, {}};
+    o << Opcao{{u"saida"_s, u"o"_s},
+               u"Grava neste arquivo, por inteiro ou nada, em vez de escrever na saída."_s,
+               u"arquivo"_s};
+    return o;
+}
+
 QList<Comando> comandos() {
     QList<Opcao> qr = opcoesDoPix();
     qr << Opcao{{u"saida"_s, u"o"_s},
@@ -142,6 +159,12 @@ QList<Comando> comandos() {
          u"chama <identificador>_<linha>.<formato>, e payloads.csv, na mesma pasta, traz o "
          u"código de cada linha. Uma linha com problema é informada com o seu número e "
          u"ignorada; as outras seguem. Sai com 1 quando alguma linha foi ignorada."_s},
+        {u"faturas"_s, u"Escreve a lista de faturas numa planilha (CSV ou Excel)."_s, QString(),
+         opcoesDeFaturas(),
+         u"As faturas vêm da mais nova para a mais antiga, com as colunas da janela Faturas. O "
+         u"banco é o talvo.db da pasta de dados do programa (ou da pasta em TALVO_DATA_DIR); "
+         u"ele só é lido. Um texto que uma planilha tomaria por fórmula (começando com =, +, - "
+         u"ou @) vai com um apóstrofo na frente."_s},
     };
 }
 
@@ -211,7 +234,8 @@ QString ajudaGeral() {
          u"Paulo\" --valor 25,90 --id PEDIDO123\n"
          u"  talvo-cli qr --chave ana@exemplo.com --nome Ana --cidade Recife --saida pix.png\n"
          u"  talvo-cli ler pix.png\n"
-         u"  talvo-cli lote clientes.csv --pasta qrcodes\n\n"_s;
+         u"  talvo-cli lote clientes.csv --pasta qrcodes\n"
+         u"  talvo-cli faturas --csv --saida faturas.csv\n\n"_s;
     s += quebrar(kCodigosDeSaida, 0, 96) + u'\n';
     return s;
 }
@@ -734,6 +758,67 @@ int comandoLote(const Comando &c, const QStringList &resto, Terminal &t) {
     return ignoradas == 0 ? kCerto : kRecusado;
 }
 
+// ---- faturas ----
+
+int comandoFaturas(const Comando &c, const QStringList &resto, Terminal &t) {
+    Analise a;
+    if (const std::optional<int> fim = lerOpcoes(c, resto, t, a))
+        return *fim;
+    if (!a.parser.positionalArguments().isEmpty())
+        return erroDeUso(
+            t, u"Argumento a mais: \"%1\"."_s.arg(a.parser.positionalArguments().first()), c.nome);
+    const bool podeXlsx = TExportarFaturas::XlsxDisponivel();
+    const bool csv = a.parser.isSet(u"csv"_s);
+    const bool xlsx = podeXlsx && a.parser.isSet(u"xlsx"_s);
+    if (!csv && !xlsx)
+        return erroDeUso(
+            t, podeXlsx ? u"Diga o formato: --csv ou --xlsx."_s : u"Diga o formato: --csv."_s,
+            c.nome);
+    if (csv && xlsx)
+        return erroDeUso(t, u"Escolha um formato só: --csv ou --xlsx."_s, c.nome);
+    const QString arquivo = a.parser.value(u"saida"_s);
+    if (xlsx && arquivo.isEmpty())
+        return erroDeUso(t, u"Uma planilha .xlsx vai para um arquivo: diga qual com --saida."_s,
+                         c.nome);
+
+    const QString banco = platform::appData().path + u"talvo.db"_s;
+    if (!QFileInfo(banco).isFile()) {
+        t.erros << kPrograma << u": "_s
+                << u"Não há banco de dados em \"%1\"."_s.arg(QDir::toNativeSeparators(banco))
+                << Qt::endl;
+        return kUso;
+    }
+    QList<TLinhaExportada> linhas;
+    try {
+        db::Connection conexao;
+        conexao.setDatabase(banco);
+        conexao.open(db::Connection::OpenMode::ReadWrite);
+        linhas = TExportarFaturas::LerFaturas(conexao);
+    } catch (const db::Error &e) {
+        t.erros << kPrograma << u": "_s << u"Não foi possível ler as faturas: "_s << e.message()
+                << Qt::endl;
+        return kUso;
+    }
+
+    if (arquivo.isEmpty()) {
+        t.saida << TExportarFaturas::Csv(linhas) << Qt::flush;
+        return kCerto;
+    }
+    try {
+        if (xlsx)
+            TExportarFaturas::GravarXlsx(linhas, arquivo);
+        else
+            TExportarFaturas::GravarCsv(linhas, arquivo);
+    } catch (const ExportacaoError &e) {
+        t.erros << kPrograma << u": "_s << QString::fromUtf8(e.what()) << Qt::endl;
+        return kUso;
+    }
+    t.saida << (linhas.size() == 1 ? u"1 fatura"_s : QString::number(linhas.size()) + u" faturas"_s)
+            << (linhas.size() == 1 ? u" gravada em \""_s : u" gravadas em \""_s)
+            << QDir::toNativeSeparators(arquivo) << u"\"."_s << Qt::endl;
+    return kCerto;
+}
+
 } // namespace
 
 PayloadPix montarPayload(const PedidoPix &pedido) {
@@ -808,11 +893,13 @@ int executar(const QStringList &argumentos, Terminal &t) {
             return comandoQR(c, resto, t);
         if (c.nome == u"ler"_s)
             return comandoLer(c, resto, t);
+        if (c.nome == u"faturas"_s)
+            return comandoFaturas(c, resto, t);
         return comandoLote(c, resto, t);
     }
     return erroDeUso(t,
                      primeiro.startsWith(u'-')
-                         ? u"Diga primeiro o comando: payload, qr, ler ou lote."_s
+                         ? u"Diga primeiro o comando: payload, qr, ler, lote ou faturas."_s
                          : u"Comando desconhecido: \"%1\"."_s.arg(primeiro),
                      QString());
 }

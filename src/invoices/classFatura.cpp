@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "db/DataSet.h"
+#include "invoices/EnvioFatura.h"
 #include "pix/VerificarPayload.h"
 #include "pix/classCamposPix.h"
 #include "pix/classPayload.h"
@@ -517,4 +518,35 @@ bool TFatura::CopiarPayload(int id_fatura) {
     QGuiApplication::clipboard()->setText(
         gerarPayloadFatura(lerPagamento<DadosPagamento>(qry, u"nome"_s)));
     return true;
+}
+
+TFatura::DadosEnvio TFatura::LerDadosEnvio(int id_fatura) {
+    const std::unique_ptr<db::DataSet> qry = lerFatura(id_fatura);
+    if (!qry)
+        throw FaturaError(kNaoEncontrada.toStdString());
+    const auto pagamento = lerPagamento<DadosPagamento>(*qry, u"nome_chave"_s);
+    DadosEnvio d;
+    d.identificador = pagamento.identificador;
+    d.cliente = qry->asString(u"nome_cliente"_s);
+    d.email = qry->asString(u"email"_s);
+    d.telefone = qry->asString(u"telefone"_s);
+    d.descricao = qry->asString(u"descricao_fatura"_s);
+    // Messages go to Brazilians whatever this machine's settings: always the decimal comma.
+    d.valor =
+        u"R$ "_s + TPayload::FormatMoeda(pix::textoValor(pagamento.valor)).replace(u'.', u',');
+    d.status = qry->value(u"status"_s);
+    const QVariant vencimento = qry->value(u"data_vencimento"_s);
+    if (vencimento.typeId() == QMetaType::QDateTime)
+        d.vencimento = vencimento.toDateTime().date();
+    else if (vencimento.isValid() && !vencimento.isNull())
+        d.vencimento = QDateTime::fromString(vencimento.toString().trimmed(), Qt::ISODate).date();
+    d.recebedor = pagamento.nome;
+    d.payload = gerarPayloadFatura(pagamento);
+    return d;
+}
+
+QString TFatura::GerarTextoLembrete(int id_fatura) {
+    const DadosEnvio d = LerDadosEnvio(id_fatura);
+    return TEnvioFatura::TextoLembrete(
+        {d.cliente, d.identificador, d.descricao, d.valor, d.vencimento, d.payload, d.recebedor});
 }

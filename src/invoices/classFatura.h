@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <stdexcept>
 
@@ -39,6 +41,25 @@ public:
     // Puts the invoice's payload on the clipboard; false, leaving the clipboard alone, when no
     // invoice has that number.
     static bool CopiarPayload(int id_fatura);
+
+    // What sending an invoice or its reminder needs, read afresh: the customer's contacts,
+    // the invoice's words and its checked payload. Throws FaturaError for a missing invoice or
+    // a payload banks refuse.
+    struct DadosEnvio {
+        QString identificador;
+        QString cliente;
+        QString email;
+        QString telefone;
+        QString descricao;
+        QString valor; // "R$ 12,50", with the decimal comma, rounded as the payload rounds it
+        QVariant status;
+        QDate vencimento;
+        QString recebedor; // the name of the key that receives the payment
+        QString payload;
+    };
+    static DadosEnvio LerDadosEnvio(int id_fatura);
+    // The polite chat text reminding the customer of an invoice past due, with its payload.
+    static QString GerarTextoLembrete(int id_fatura);
 
     // The "faturas" folder of the data folder, made (with its parents) if missing. Throws
     // FaturaError when it cannot be made.

@@ -6,6 +6,9 @@
 #include "db/SqlText.h"
 #include "gridutils/classDBGridUtils.h"
 #include "gridutils/unFrmBuscarValor.h"
+#include "invoices/AbrirEnvio.h"
+#include "invoices/EnvioFatura.h"
+#include "invoices/ExportarFaturas.h"
 #include "invoices/classFatura.h"
 #include "invoices/unFraResumoFaturas.h"
 #include "invoices/unFrmVerFatura.h"
@@ -24,6 +27,9 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QHeaderView>
 #include <QIcon>
@@ -34,6 +40,7 @@
 #include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QSignalBlocker>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QStyledItemDelegate>
 
@@ -43,6 +50,20 @@
 QPointer<TfrmFaturas> frmFaturas;
 
 namespace {
+
+QString salvarPlanilhaPorDialogo(QWidget *parent, const QString &titulo, const QString &filtros) {
+    const QString pasta = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QFileDialog dlg(parent, titulo, QDir(pasta).filePath(QStringLiteral("faturas.csv")), filtros);
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setDefaultSuffix(QStringLiteral("csv"));
+    QObject::connect(&dlg, &QFileDialog::filterSelected, &dlg, [&dlg](const QString &filtro) {
+        dlg.setDefaultSuffix(filtro.contains(QStringLiteral("xlsx")) ? QStringLiteral("xlsx")
+                                                                     : QStringLiteral("csv"));
+    });
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        return {};
+    return dlg.selectedFiles().constFirst();
+}
 
 const QString kFatura = QStringLiteral("id_fatura");
 const QString kChave = QStringLiteral("id_chave");
@@ -171,6 +192,8 @@ public:
 
 } // namespace
 
+TfrmFaturas::EscolherArquivo TfrmFaturas::escolherArquivoExportacao = salvarPlanilhaPorDialogo;
+
 TfrmFaturas::TfrmFaturas(QWidget *owner) : QWidget(owner, Qt::Window) {
     setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -205,6 +228,17 @@ TfrmFaturas::TfrmFaturas(QWidget *owner) : QWidget(owner, Qt::Window) {
         connect(a, &QAction::triggered, this, &TfrmFaturas::Pendente1Click);
     }
 
+    pmLembrete = new QMenu(this);
+    pmLembrete->setObjectName(QStringLiteral("pmLembrete"));
+    QAction *porWhatsapp = pmLembrete->addAction(QStringLiteral("Enviar por &WhatsApp"));
+    porWhatsapp->setObjectName(QStringLiteral("LembreteWhatsapp1"));
+    connect(porWhatsapp, &QAction::triggered, this, &TfrmFaturas::LembreteWhatsappClick);
+    QAction *porEmail = pmLembrete->addAction(QStringLiteral("Enviar por &e-mail"));
+    porEmail->setObjectName(QStringLiteral("LembreteEmail1"));
+    connect(porEmail, &QAction::triggered, this, &TfrmFaturas::LembreteEmailClick);
+    // The button opens its menu on a click, Space or Enter.
+    btnLembrete->setMenu(pmLembrete);
+
     connect(btnFechar, &QPushButton::clicked, this, &TfrmFaturas::btnFecharClick);
     connect(btnInserir, &QPushButton::clicked, this, &TfrmFaturas::btnInserirClick);
     connect(btnEditar, &QPushButton::clicked, this, &TfrmFaturas::btnEditarClick);
@@ -212,6 +246,7 @@ TfrmFaturas::TfrmFaturas(QWidget *owner) : QWidget(owner, Qt::Window) {
     connect(btnGerar, &QPushButton::clicked, this, &TfrmFaturas::btnGerarClick);
     connect(btnVerFatura, &QPushButton::clicked, this, &TfrmFaturas::btnVerFaturaClick);
     connect(btnAtualizar, &QPushButton::clicked, this, &TfrmFaturas::btnAtualizarClick);
+    connect(btnExportar, &QPushButton::clicked, this, &TfrmFaturas::btnExportarClick);
     connect(btnImportarExtrato, &QPushButton::clicked, this,
             &TfrmFaturas::importarExtratoSolicitado);
     connect(btnSalvar, &QPushButton::clicked, this, &TfrmFaturas::btnSalvarClick);
@@ -498,23 +533,8 @@ QString TfrmFaturas::textoMoeda(const QVariant &valor) {
 }
 
 QString TfrmFaturas::palavraStatus(const QVariant &status) {
-    bool ok = false;
-    const qlonglong codigo = status.isValid() ? status.toLongLong(&ok) : -1;
-    if (ok && status.typeId() != QMetaType::QString) {
-        switch (codigo) {
-        case 0:
-            return QStringLiteral("pendente");
-        case 1:
-            return QStringLiteral("pago");
-        case 2:
-            return QStringLiteral("vencido");
-        case 3:
-            return QStringLiteral("cancelado");
-        default:
-            break;
-        }
-    }
-    return QStringLiteral("desconhecido");
+    // The exported list writes the same words.
+    return TExportarFaturas::PalavraStatus(status);
 }
 
 TfrmFaturas::Celula TfrmFaturas::pintarCelula(const QString &campo, const QVariant &status,
@@ -865,6 +885,73 @@ void TfrmFaturas::btnVerFaturaClick() {
             return;
         }
         gerarFatura();
+    });
+}
+
+void TfrmFaturas::LembreteWhatsappClick() {
+    comRelatorioDeErro([this] { enviarLembrete(true); });
+}
+
+void TfrmFaturas::LembreteEmailClick() {
+    comRelatorioDeErro([this] { enviarLembrete(false); });
+}
+
+void TfrmFaturas::enviarLembrete(bool whatsapp) {
+    if (listaVazia()) {
+        mostrarErro(kListaVazia);
+        return;
+    }
+    const TFatura::DadosEnvio d = TFatura::LerDadosEnvio(int(qryFaturas()->asInteger(kFatura)));
+    if (!TEnvioFatura::Vencida(d.status, d.vencimento, QDate::currentDate())) {
+        mostrarAviso(QStringLiteral("A fatura %1 não está vencida. O lembrete é para faturas "
+                                    "pendentes com o vencimento já passado.")
+                         .arg(d.identificador));
+        return;
+    }
+    const QString texto = TEnvioFatura::TextoLembrete(
+        {d.cliente, d.identificador, d.descricao, d.valor, d.vencimento, d.payload, d.recebedor});
+    const QString registro = QStringLiteral("Lembrete da fatura ") + d.identificador +
+                             QStringLiteral(" pronto para envio");
+    if (whatsapp)
+        envio::porWhatsapp(d.telefone, texto, registro);
+    else
+        envio::porEmail(d.email,
+                        QStringLiteral("Lembrete: fatura ") + d.identificador +
+                            QStringLiteral(" vencida"),
+                        texto, registro);
+}
+
+void TfrmFaturas::btnExportarClick() {
+    comRelatorioDeErro([this] {
+        db::DataSet *q = qryFaturas();
+        if (!q || !q->isOpen())
+            return;
+        QString filtros = QStringLiteral("Planilha CSV (*.csv)");
+        if (TExportarFaturas::XlsxDisponivel())
+            filtros += QStringLiteral(";;Planilha do Excel (*.xlsx)");
+        const QString arquivo =
+            escolherArquivoExportacao
+                ? escolherArquivoExportacao(this, QStringLiteral("Exportar faturas"), filtros)
+                : QString();
+        if (arquivo.isEmpty())
+            return;
+        // What the list shows now: its filter and its order.
+        const QList<TLinhaExportada> linhas = TExportarFaturas::LinhasDoDataSet(*q);
+        if (QFileInfo(arquivo).suffix().compare(QStringLiteral("xlsx"), Qt::CaseInsensitive) == 0) {
+            if (!TExportarFaturas::XlsxDisponivel()) {
+                mostrarErro(QStringLiteral("Esta versão do programa grava planilhas só em CSV. "
+                                           "Escolha um arquivo terminado em .csv."));
+                return;
+            }
+            TExportarFaturas::GravarXlsx(linhas, arquivo);
+        } else {
+            TExportarFaturas::GravarCsv(linhas, arquivo);
+        }
+        servicos::logAdd(lcSucesso,
+                         (linhas.size() == 1
+                              ? QStringLiteral("1 fatura exportada para ")
+                              : QStringLiteral("%1 faturas exportadas para ").arg(linhas.size())) +
+                             QDir::toNativeSeparators(arquivo));
     });
 }
 

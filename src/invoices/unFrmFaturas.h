@@ -7,6 +7,7 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 #include "ui_unFrmFaturas.h"
@@ -42,6 +43,8 @@ public:
     std::unique_ptr<TDBGridUtils> gDbGrid;
     std::unique_ptr<TPayload> gPayLoad;
     QMenu *pmStatus = nullptr;
+    // "Lembrete": the reminder of the current invoice, by WhatsApp or by e-mail.
+    QMenu *pmLembrete = nullptr;
     // The receivables band under the list.
     TfraResumoFaturas *pnResumo = nullptr;
 
@@ -64,6 +67,13 @@ public:
                                    const QDate &hoje = QDate::currentDate());
     // Opens a new invoice viewer on the current invoice.
     void gerarFatura();
+
+    // Asks where "Exportar…" writes the list: the dialog's parent, title and name filters
+    // ("Planilha CSV (*.csv)", and the .xlsx one when this build writes it); empty when the
+    // person gave up. Tests replace it.
+    using EscolherArquivo =
+        std::function<QString(QWidget *parent, const QString &titulo, const QString &filtros)>;
+    static EscolherArquivo escolherArquivoExportacao;
 
     // How a cell of the list is drawn: background, text colour and text.
     struct Celula {
@@ -101,6 +111,9 @@ public slots:
     void btnGerarClick();
     void btnVerFaturaClick();
     void btnAtualizarClick();
+    void btnExportarClick();
+    void LembreteWhatsappClick();
+    void LembreteEmailClick();
     void btnSalvarClick();
     void btnCancelarClick();
     void btnHelp2Click();
@@ -132,6 +145,7 @@ private:
     void mostrarChaveAtual();
     void abrirStatus(const QPoint &onde);
     void usarStatus(int codigo);
+    void enviarLembrete(bool whatsapp);
     void escolherDescricaoEValor();
     void escolherCliente();
     void mostrarValor(double valor);

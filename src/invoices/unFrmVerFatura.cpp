@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 
+#include "invoices/AbrirEnvio.h"
 #include "invoices/classFatura.h"
 #include "qrimage/unFrmImageView.h"
 #include "shell/GuardaHandler.h"
@@ -42,6 +43,8 @@ TfrmVerFatura::TfrmVerFatura(QWidget *owner) : QWidget(owner, Qt::Window) {
     connect(btnSalvarImagem, &QPushButton::clicked, this, &TfrmVerFatura::btnSalvarImagemClick);
     connect(btnSalvarPdf, &QPushButton::clicked, this, &TfrmVerFatura::btnSalvarPdfClick);
     connect(btnVerImagem, &QPushButton::clicked, this, &TfrmVerFatura::btnVerImagemClick);
+    connect(btnEnviarWhatsapp, &QPushButton::clicked, this, &TfrmVerFatura::btnEnviarWhatsappClick);
+    connect(btnEnviarEmail, &QPushButton::clicked, this, &TfrmVerFatura::btnEnviarEmailClick);
     connect(btnFechar, &QPushButton::clicked, this, &TfrmVerFatura::btnFecharClick);
 
     // The window sees key presses before its controls: Esc closes it from the text box too.
@@ -97,6 +100,23 @@ void TfrmVerFatura::btnVerImagemClick() {
         if (!imagem.isNull())
             viewer->Image1->setPicture(imagem);
         viewer->show();
+    });
+}
+
+void TfrmVerFatura::btnEnviarWhatsappClick() {
+    comRelatorioDeErro([this] {
+        const TFatura::DadosEnvio d = TFatura::LerDadosEnvio(gIdFatura);
+        envio::porWhatsapp(d.telefone, TFatura::GerarTextoFaturaWhatsapp(gIdFatura, 32),
+                           u"Fatura "_s + d.identificador + u" pronta para envio"_s);
+    });
+}
+
+void TfrmVerFatura::btnEnviarEmailClick() {
+    comRelatorioDeErro([this] {
+        const TFatura::DadosEnvio d = TFatura::LerDadosEnvio(gIdFatura);
+        envio::porEmail(d.email, u"Fatura "_s + d.identificador,
+                        TFatura::GerarTextoFatura(gIdFatura, 50, false),
+                        u"Fatura "_s + d.identificador + u" pronta para envio"_s);
     });
 }
 

@@ -10,7 +10,8 @@ class QEvent;
 class QKeyEvent;
 
 // Shows one invoice as text and passes it on: text, payload or picture to the clipboard, the
-// picture or a PDF saved (and their folder shown) or the picture shown in the image viewer. The
+// picture or a PDF saved (and their folder shown), the picture shown in the image viewer, or the
+// invoice sent by WhatsApp or e-mail through the system's opener. The
 // opener creates it, sets gIdFatura, fills mmoFatura, places and shows it; the window destroys
 // itself when closed.
 class TfrmVerFatura : public QWidget, public Ui::TfrmVerFatura {
@@ -31,6 +32,8 @@ public slots:
     void btnSalvarImagemClick();
     void btnSalvarPdfClick();
     void btnVerImagemClick();
+    void btnEnviarWhatsappClick();
+    void btnEnviarEmailClick();
     void btnFecharClick();
     void FormKeyDown(QKeyEvent *event);
 

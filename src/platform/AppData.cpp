@@ -66,6 +66,12 @@ bool iniciarArquivo(const QString &path) {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
+bool abrirEndereco(const QUrl &endereco) {
+    if (!endereco.isValid() || endereco.scheme().isEmpty())
+        return false;
+    return QDesktopServices::openUrl(endereco);
+}
+
 bool iniciarInstalador(const QString &path) {
 #ifdef Q_OS_WIN
     return QProcess::startDetached(path, {QStringLiteral("/S"), QStringLiteral("/atualizar")});

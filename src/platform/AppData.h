@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QUrl;
+
 namespace platform {
 
 struct AppDataInfo {
@@ -30,6 +32,12 @@ void openFolder(const QString &path);
 // on Windows an installer runs, on Linux a package goes to the software installer. False when
 // the system refused. Goes through QDesktopServices, whose handler for "file" catches it in tests.
 bool iniciarArquivo(const QString &path);
+
+// Opens a web or mail address (https:, mailto:) with the program the system associates with
+// it, as the address is, without decoding or encoding it again. False when the system refused
+// or the address is no address. Goes through QDesktopServices, whose handler for the scheme
+// catches it in tests.
+bool abrirEndereco(const QUrl &endereco);
 
 // Starts a downloaded installer that is to replace the running program. On Windows it runs
 // silently ("/S /atualizar": it waits for this copy to close, replaces it and starts it again);

@@ -1,8 +1,12 @@
 // talvo-cli end to end: the program is run as a user runs it, and what it writes is checked
 // against TPayload, zbar and an SVG renderer.
 #include "LeitorZbar.h"
+#include "csvleitor.h"
+#include "db/Connection.h"
+#include "invoices/ExportarFaturas.h"
 #include "pix/classPayload.h"
 #include "qrimage/classQRCode.h"
+#include "shell/unDtmPrincipal.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +18,7 @@
 #include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -116,6 +121,7 @@ private slots:
     }
 
     void ajuda();
+    void faturas();
     void payload_data();
     void payload();
     void payloadAvisos();
@@ -142,7 +148,7 @@ private slots:
 void TestCli::ajuda() {
     const Resultado r = rodar({u"--help"_s});
     QCOMPARE(r.codigo, 0);
-    for (const QString &comando : {u"payload"_s, u"qr"_s, u"ler"_s, u"lote"_s}) {
+    for (const QString &comando : {u"payload"_s, u"qr"_s, u"ler"_s, u"lote"_s, u"faturas"_s}) {
         QVERIFY2(r.saida.contains(QRegularExpression(u"\\n  "_s + comando + u"\\s+\\S"_s)),
                  qPrintable(r.saida));
         const Resultado c = rodar({comando, u"--help"_s});
@@ -156,6 +162,77 @@ void TestCli::ajuda() {
     QCOMPARE(nada.codigo, 2);
     QVERIFY(nada.erros.contains(u"Comandos:"_s));
     QCOMPARE(rodar({u"pagar"_s}).codigo, 2);
+}
+
+// The invoice list of the program's database, as a spreadsheet, newest first.
+void TestCli::faturas() {
+    QTemporaryDir dados;
+    qputenv("TALVO_DATA_DIR", dados.path().toUtf8());
+    const auto restaurar = qScopeGuard([] { qunsetenv("TALVO_DATA_DIR"); });
+
+    const Resultado semBanco = rodar({u"faturas"_s, u"--csv"_s});
+    QCOMPARE(semBanco.codigo, 2);
+    QVERIFY2(semBanco.erros.contains(u"Não há banco de dados em"_s), qPrintable(semBanco.erros));
+
+    {
+        TdtmPrincipal dm;
+        dm.tmInicio->stop();
+        dm.abrirBD();
+        db::Connection &c = *dm.fdConnection;
+        c.exec(u"INSERT INTO tbchaves (chave, tipo, nome, cidade) VALUES "
+               "('+5511987654321', 'TELEFONE', 'Loja', 'Recife')"_s);
+        const QString sql =
+            u"INSERT INTO tbfaturas (id_chave, identificador, data_emissao, data_vencimento, "
+            "nome_cliente, email, telefone, descricao_fatura, status, valor) "
+            "VALUES (1, ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)"_s;
+        c.scalar(sql, {u"7ps"_s, u"2026-03-09 00:00:00"_s, u"2026-04-01 00:00:00"_s, u"Ana Souza"_s,
+                       u"ana@exemplo.com"_s, u"(11) 98765-4321"_s,
+                       u"Aula; de \"violão\"\nem casa"_s, 1, 1234.5});
+        c.scalar(sql, {u"7pt"_s, u"2026-03-10 00:00:00"_s, QVariant(), u"=SOMA(1;2)"_s, QVariant(),
+                       QVariant(), QVariant(), 0, 0.1 + 0.2});
+        c.scalar(sql, {u"7pu"_s, u"2026-03-11 00:00:00"_s, u"2026-03-20 00:00:00"_s, u"Bia"_s,
+                       QVariant(), QVariant(), QVariant(), 3, 10});
+    }
+    const QList<QStringList> esperado{
+        TExportarFaturas::Titulos(),
+        {u"3"_s, u"7pu"_s, u"11/03/2026"_s, u"10,00"_s, u"cancelado"_s, u"Bia"_s, QString(),
+         QString(), QString(), u"20/03/2026"_s},
+        {u"2"_s, u"7pt"_s, u"10/03/2026"_s, u"0,30"_s, u"pendente"_s, u"'=SOMA(1;2)"_s, QString(),
+         QString(), QString(), QString()},
+        {u"1"_s, u"7ps"_s, u"09/03/2026"_s, u"1234,50"_s, u"pago"_s, u"Ana Souza"_s,
+         u"ana@exemplo.com"_s, u"(11) 98765-4321"_s, u"Aula; de \"violão\"\nem casa"_s,
+         u"01/04/2026"_s}};
+
+    const Resultado saida = rodar({u"faturas"_s, u"--csv"_s});
+    QVERIFY2(saida.codigo == 0, qPrintable(descrever(saida)));
+    QCOMPARE(lerCsv(saida.saida), esperado);
+
+    const QString arquivo = dados.filePath(u"lista.csv"_s);
+    const Resultado gravado = rodar({u"faturas"_s, u"--csv"_s, u"-o"_s, arquivo});
+    QVERIFY2(gravado.codigo == 0, qPrintable(descrever(gravado)));
+    QVERIFY(gravado.saida.contains(u"3 faturas gravadas em"_s));
+    QFile f(arquivo);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+    QCOMPARE(lerCsv(QString::fromUtf8(bytes)), esperado);
+
+    QCOMPARE(rodar({u"faturas"_s}).codigo, 2);
+    QCOMPARE(rodar({u"faturas"_s, u"--csv"_s, u"mais"_s}).codigo, 2);
+    if (TExportarFaturas::XlsxDisponivel()) {
+        QCOMPARE(rodar({u"faturas"_s, u"--xlsx"_s}).codigo, 2);
+        QCOMPARE(rodar({u"faturas"_s, u"--xlsx"_s, u"--csv"_s, u"-o"_s, arquivo}).codigo, 2);
+        const QString planilha = dados.filePath(u"lista.xlsx"_s);
+        const Resultado x = rodar({u"faturas"_s, u"--xlsx"_s, u"--saida"_s, planilha});
+        QVERIFY2(x.codigo == 0, qPrintable(descrever(x)));
+        const QMap<QString, CelulaXlsx> c = lerXlsx(planilha);
+        QCOMPARE(c.value(u"F2"_s).valor, u"Bia"_s);
+        QCOMPARE(c.value(u"F3"_s).valor, u"=SOMA(1;2)"_s);
+        QCOMPARE(c.value(u"D4"_s).valor.toDouble(), 1234.5);
+        QCOMPARE(c.value(u"D3"_s).valor.toDouble(), 0.3);
+    } else {
+        QCOMPARE(rodar({u"faturas"_s, u"--xlsx"_s, u"-o"_s, arquivo}).codigo, 2);
+    }
 }
 
 // The payload is what the QR window would make of the same fields.

@@ -1,9 +1,12 @@
 // The invoices window driven offscreen on a real database: list, filter, colours, the editing
 // card's flows with their log lines and messages, identifiers, status menu, pickers.
+#include "csvleitor.h"
 #include "db/Connection.h"
 #include "db/DataSet.h"
 #include "db/DataSetModel.h"
 #include "gridutils/unFrmBuscarValor.h"
+#include "invoices/EnvioFatura.h"
+#include "invoices/ExportarFaturas.h"
 #include "invoices/classFatura.h"
 #include "invoices/classResumoFaturas.h"
 #include "invoices/unFraResumoFaturas.h"
@@ -20,9 +23,12 @@
 #include <QChart>
 #include <QChartView>
 #include <QContextMenuEvent>
+#include <QDesktopServices>
+#include <QFile>
 #include <QHeaderView>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -48,6 +54,15 @@ struct Fatura {
 QString armazenado(const QDate &d) {
     return d.toString(u"yyyy-MM-dd"_s) + u" 00:00:00"_s;
 }
+
+// Catches what would go to the system's opener.
+class Aberturas : public QObject {
+    Q_OBJECT
+public:
+    QStringList links;
+public slots:
+    void abrir(const QUrl &url) { links << url.toString(QUrl::FullyEncoded); }
+};
 
 } // namespace
 
@@ -1014,6 +1029,138 @@ private slots:
         QCOMPARE(frmGerarQR->parent(), w);
         QCOMPARE(frmGerarQR->edtChavePix->text(), u"ana@exemplo.com"_s);
         QCOMPARE(frmGerarQR->edtIdentificador->text(), u"x"_s);
+    }
+
+    void exportarGuardaFiltroEOrdem() {
+        const QDate dia(2026, 3, 9);
+        semear({{u"Ana"_s, 1234.5, 0, dia},
+                {u"Bia"_s, 10, 1, dia.addDays(1)},
+                {u"Mariana"_s, 99.9, 3, dia.addDays(2), 1, u"=cmd|' /C calc'!A0"_s},
+                {u"Juliana"_s, 5, 2, QDate()}});
+        TfrmFaturas *w = abrir();
+        QVERIFY(w->btnExportar->focusPolicy() & Qt::TabFocus);
+        QCOMPARE(w->btnExportar->text(), u"Exportar…"_s);
+        QVERIFY(!w->btnExportar->accessibleName().isEmpty());
+
+        // The list narrowed to "ana" and sorted by amount, highest first.
+        digitar(w->edtFiltro, u"ana"_s);
+        QTest::keyClick(w->edtFiltro, Qt::Key_Return);
+        w->dbgDadosTitleClick(3);
+        w->dbgDadosTitleClick(3);
+        QCOMPARE(qry()->recordCount(), 3);
+
+        QTemporaryDir saida;
+        QString pedido;
+        QString filtrosVistos;
+        const TfrmFaturas::EscolherArquivo antes = TfrmFaturas::escolherArquivoExportacao;
+        const auto restaurar =
+            qScopeGuard([antes] { TfrmFaturas::escolherArquivoExportacao = antes; });
+        TfrmFaturas::escolherArquivoExportacao = [&](QWidget *, const QString &,
+                                                     const QString &filtros) {
+            filtrosVistos = filtros;
+            return pedido;
+        };
+
+        // Given up in the dialog: nothing written, nothing logged.
+        const QString linhaAntes = ultimaLinha().first;
+        w->btnExportar->click();
+        QCOMPARE(ultimaLinha().first, linhaAntes);
+        QVERIFY(filtrosVistos.startsWith(u"Planilha CSV (*.csv)"_s));
+        QCOMPARE(filtrosVistos.contains(u"*.xlsx"_s), TExportarFaturas::XlsxDisponivel());
+
+        pedido = saida.filePath(u"lista.csv"_s);
+        w->btnExportar->click();
+        QVERIFY(textos().isEmpty());
+        QVERIFY2(ultimaLinha().first.endsWith(u"3 faturas exportadas para "_s +
+                                              QDir::toNativeSeparators(pedido)),
+                 qPrintable(ultimaLinha().first));
+        QCOMPARE(ultimaLinha().second, TMemoLog::corDe(lcSucesso));
+        QFile f(pedido);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QList<QStringList> linhas = lerCsv(QString::fromUtf8(f.readAll()));
+        QCOMPARE(linhas.size(), 4);
+        QCOMPARE(linhas[0].size(), 10);
+        QCOMPARE(linhas[0].at(3), u"Valor"_s);
+        QStringList resumo;
+        for (const QStringList &l : linhas.mid(1))
+            resumo << l.at(5) + u'|' + l.at(3) + u'|' + l.at(4) + u'|' + l.at(6) + u'|' + l.at(9);
+        QCOMPARE(resumo, (QStringList{u"Ana|1234,50|pendente||09/03/2026"_s,
+                                      u"Mariana|99,90|cancelado|'=cmd|' /C calc'!A0|11/03/2026"_s,
+                                      u"Juliana|5,00|vencido||"_s}));
+        QCOMPARE(linhas[1].at(2), QDate::currentDate().toString(u"dd/MM/yyyy"_s));
+        QCOMPARE(linhas[1].at(0), qry()->valueAt(0, qry()->fieldIndex(u"id_fatura"_s)).toString());
+
+        if (TExportarFaturas::XlsxDisponivel()) {
+            pedido = saida.filePath(u"lista.xlsx"_s);
+            w->btnExportar->click();
+            const QMap<QString, CelulaXlsx> c = lerXlsx(pedido);
+            QCOMPARE(c.value(u"F2"_s).valor, u"Ana"_s);
+            QCOMPARE(c.value(u"D2"_s).valor.toDouble(), 1234.5);
+            QCOMPARE(c.value(u"F4"_s).valor, u"Juliana"_s);
+            QCOMPARE(c.value(u"G3"_s).valor, u"=cmd|' /C calc'!A0"_s);
+            QVERIFY(!c.value(u"G3"_s).formula);
+        }
+    }
+
+    void lembreteSoDeFaturaVencida() {
+        const QDate hoje = QDate::currentDate();
+        semear({{u"Ana Lima"_s, 50, 0, hoje.addDays(-3), 2, u"ana@cliente.com"_s,
+                 u"(11) 98765-4321"_s},
+                {u"Bia"_s, 10, 0, hoje, 1, QString(), u"(11) 98765-4321"_s}});
+        Aberturas abertas;
+        QDesktopServices::setUrlHandler(u"https"_s, &abertas, "abrir");
+        QDesktopServices::setUrlHandler(u"mailto"_s, &abertas, "abrir");
+        const auto retirar = qScopeGuard([] {
+            QDesktopServices::unsetUrlHandler(u"https"_s);
+            QDesktopServices::unsetUrlHandler(u"mailto"_s);
+        });
+        TfrmFaturas *w = abrir();
+        QVERIFY(w->btnLembrete->focusPolicy() & Qt::TabFocus);
+        QVERIFY(!w->btnLembrete->accessibleName().isEmpty());
+        QCOMPARE(w->btnLembrete->menu(), w->pmLembrete);
+        auto *porWhatsapp = w->findChild<QAction *>(u"LembreteWhatsapp1"_s);
+        auto *porEmail = w->findChild<QAction *>(u"LembreteEmail1"_s);
+        QVERIFY(porWhatsapp && porEmail);
+
+        QVERIFY(qry()->locate(u"nome_cliente"_s, u"Ana Lima"_s));
+        const int id = int(qry()->asInteger(u"id_fatura"_s));
+        const QString texto = TFatura::GerarTextoLembrete(id);
+        QVERIFY2(texto.startsWith(u"Olá, Ana Lima! Tudo bem?\n"_s), qPrintable(texto));
+        QVERIFY(texto.contains(u", no valor de R$ 50,00, venceu em "_s +
+                               hoje.addDays(-3).toString(u"dd/MM/yyyy"_s)));
+        QVERIFY(texto.contains(u"\n000201"_s));
+        porWhatsapp->trigger();
+        QCOMPARE(abertas.links.size(), 1);
+        QCOMPARE(abertas.links[0],
+                 u"https://wa.me/5511987654321?text="_s +
+                     QString::fromLatin1(QUrl::toPercentEncoding(texto.chopped(1))));
+        QVERIFY(
+            ultimaLinha().first.endsWith(u"Lembrete da fatura x pronto para envio por WhatsApp"_s));
+        porEmail->trigger();
+        QCOMPARE(abertas.links.size(), 2);
+        QCOMPARE(abertas.links[1],
+                 u"mailto:ana@cliente.com?subject=Lembrete%3A%20fatura%20x%20vencida&body="_s +
+                     QString::fromLatin1(
+                         QUrl::toPercentEncoding(texto.chopped(1).replace(u"\n"_s, u"\r\n"_s))));
+        QVERIFY(
+            ultimaLinha().first.endsWith(u"Lembrete da fatura x pronto para envio por e-mail"_s));
+        QVERIFY(textos().isEmpty());
+
+        // Due today is not yet past due: a word of why, nothing opened.
+        QVERIFY(qry()->locate(u"nome_cliente"_s, u"Bia"_s));
+        porWhatsapp->trigger();
+        QCOMPARE(abertas.links.size(), 2);
+        QCOMPARE(textos(), QStringList{u"A fatura x não está vencida. O lembrete é para faturas "
+                                       u"pendentes com o vencimento já passado."_s});
+
+        // An empty list says so.
+        FMsgs->clear();
+        digitar(w->edtFiltro, u"zzz"_s);
+        QTest::keyClick(w->edtFiltro, Qt::Key_Return);
+        QVERIFY(qry()->isEmpty());
+        porEmail->trigger();
+        QCOMPARE(textos(), QStringList{u"Precisa selecionar uma fatura para usar esta opção"_s});
+        QCOMPARE(abertas.links.size(), 2);
     }
 };
 

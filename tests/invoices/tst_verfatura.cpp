@@ -24,6 +24,7 @@
 
 #include "LeitorZbar.h"
 #include "faturafixture.h"
+#include "invoices/EnvioFatura.h"
 #include "invoices/classFatura.h"
 #include "invoices/unFrmVerFatura.h"
 #include "qrimage/unFrmImageView.h"
@@ -148,6 +149,7 @@ private slots:
     void pdfComIdentificadorHostil();
     void pdfRecusadoOuSemGravar();
     void verImagem();
+    void enviarPorWhatsappEEmail();
     void faturaExcluida();
     void doisVisualizadores();
     void fechar();
@@ -174,6 +176,10 @@ void TestVerFatura::formulario() {
          u"Copia o código Pix para facilitar o compartilhamento"_s},
         {w->btnCopiarWhatsapp, u"Copiar Whats"_s,
          u"Copia a fatura em um padrão sugerido para colar em uma mensagem via Whatsapp"_s},
+        {w->btnEnviarWhatsapp, u"Enviar por WhatsApp"_s,
+         u"Abre o WhatsApp com a fatura pronta para enviar ao telefone do cliente"_s},
+        {w->btnEnviarEmail, u"Enviar por e-mail"_s,
+         u"Abre o programa de e-mail com a fatura pronta para enviar ao e-mail do cliente"_s},
         {w->btnFechar, u"&Fechar"_s, QString()}};
     for (const auto &[botao, texto, dica] : botoes) {
         QCOMPARE(botao->text(), texto);
@@ -419,6 +425,103 @@ void TestVerFatura::verImagem() {
     QCOMPARE(decodificar(frmImageView->Image1->picture()),
              payloadDoTexto(w->mmoFatura->toPlainText()));
     QVERIFY(QDir(F->pastaFaturas()).isEmpty());
+}
+
+void TestVerFatura::enviarPorWhatsappEEmail() {
+    QTextEdit memo;
+    TMemoLog log;
+    log.gMemo = &memo;
+    servicos::registrar(&log, nullptr, nullptr);
+    PastasAbertas abertos;
+    QDesktopServices::setUrlHandler(u"https"_s, &abertos, "abrir");
+    QDesktopServices::setUrlHandler(u"mailto"_s, &abertos, "abrir");
+    const auto retirar = qScopeGuard([] {
+        QDesktopServices::unsetUrlHandler(u"https"_s);
+        QDesktopServices::unsetUrlHandler(u"mailto"_s);
+        servicos::retirar();
+    });
+    const auto ultimaLinha = [&memo] { return memo.document()->lastBlock().text(); };
+    // What the links must carry, encoded here by hand: every byte of UTF-8 but A-Z a-z 0-9
+    // - . _ ~ as %XX.
+    const auto codificar = [](const QString &texto) {
+        QString r;
+        for (const char b : texto.toUtf8()) {
+            const auto u = static_cast<unsigned char>(b);
+            if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') ||
+                u == '-' || u == '.' || u == '_' || u == '~')
+                r += QLatin1Char(char(u));
+            else
+                r += u"%%1"_s.arg(u, 2, 16, QChar(u'0')).toUpper();
+        }
+        return r;
+    };
+
+    // The example invoice: a landline, no e-mail.
+    const qlonglong chave = F->chaveExemplo();
+    const int id = int(F->fatura(chave));
+    TfrmVerFatura *w = abrir(id);
+    // The chat text without its last line break, lines joined by LF.
+    QString chat = TFatura::GerarTextoFaturaWhatsapp(id, 32).replace(u"\r\n"_s, u"\n"_s);
+    chat.chop(1);
+    QVERIFY(chat.contains(u"`VALOR......: R$ 12,50`"_s));
+    QTest::mouseClick(w->btnEnviarWhatsapp, Qt::LeftButton);
+    QCOMPARE(abertos.urls.size(), 1);
+    QCOMPARE(abertos.urls[0].toString(QUrl::FullyEncoded),
+             u"https://wa.me/551133334444?text="_s + codificar(chat));
+    QVERIFY2(ultimaLinha().endsWith(u"Fatura 7ps pronta para envio por WhatsApp"_s),
+             qPrintable(ultimaLinha()));
+
+    // No e-mail: the mail program opens without an address, for the person to type one.
+    QString corpo = TFatura::GerarTextoFatura(id, 50, false);
+    QTest::mouseClick(w->btnEnviarEmail, Qt::LeftButton);
+    QCOMPARE(abertos.urls.size(), 2);
+    QCOMPARE(abertos.urls[1].toString(QUrl::FullyEncoded),
+             u"mailto:?subject=Fatura%207ps&body="_s + codificar(corpo));
+    QVERIFY(abertos.urls[1]
+                .toString(QUrl::FullyEncoded)
+                .contains(u"%0D%0AVALOR......%3A%20R%24%2012%2C50%0D%0A"_s));
+    QVERIFY2(ultimaLinha().endsWith(
+                 u"Fatura 7ps pronta para envio por e-mail (escolha o destinatário)"_s),
+             qPrintable(ultimaLinha()));
+
+    // A mobile and an address; a telephone without DDD goes without a number.
+    DadosFatura d;
+    d.identificador = u"8aa"_s;
+    d.email = u"maria@exemplo.com.br"_s;
+    d.telefone = u"(21) 99876-5432"_s;
+    TfrmVerFatura *w2 = abrir(int(F->fatura(chave, d)));
+    w2->btnEnviarWhatsapp->click();
+    QVERIFY(abertos.urls.constLast()
+                .toString(QUrl::FullyEncoded)
+                .startsWith(u"https://wa.me/5521998765432?text=%60%23%23%23%20FATURA"_s));
+    w2->btnEnviarEmail->click();
+    QVERIFY(abertos.urls.constLast()
+                .toString(QUrl::FullyEncoded)
+                .startsWith(u"mailto:maria@exemplo.com.br?subject=Fatura%208aa&body="_s));
+    QVERIFY2(ultimaLinha().endsWith(u"Fatura 8aa pronta para envio por e-mail"_s),
+             qPrintable(ultimaLinha()));
+    QVERIFY(FMsgs->requests().isEmpty());
+
+    // A system that opens nothing: said so, and no line claims the invoice is on its way.
+    QDesktopServices::unsetUrlHandler(u"https"_s);
+    const QString linhaPronta = ultimaLinha();
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"openUrl"_s));
+    w2->btnEnviarWhatsapp->click();
+    QCOMPARE(ultimaLinha(), linhaPronta);
+    QCOMPARE(FMsgs->requests().size(), 1);
+    QVERIFY(
+        FMsgs->requests().constFirst().texto.startsWith(u"Não foi possível abrir o WhatsApp."_s));
+    FMsgs->clear();
+
+    // The invoice deleted meanwhile: the message, nothing opened, nothing logged.
+    F->conexao()->exec(u"DELETE FROM tbfaturas"_s);
+    const qsizetype antes = abertos.urls.size();
+    const QString linhaAntes = ultimaLinha();
+    w2->btnEnviarWhatsapp->click();
+    QCOMPARE(abertos.urls.size(), antes);
+    QCOMPARE(ultimaLinha(), linhaAntes);
+    QCOMPARE(FMsgs->requests().size(), 1);
+    QCOMPARE(FMsgs->requests().constFirst().texto, u"Fatura não encontrada."_s);
 }
 
 void TestVerFatura::faturaExcluida() {

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+// Sending from the invoice windows: the link opened with the system's opener, a clear message
+// when the system refuses it, and the log line when it opened. `registro` is the start of
+// that line ("Fatura 7ps pronta para envio"); the channel is added to it.
+namespace envio {
+
+bool porWhatsapp(const QString &telefone, const QString &texto, const QString &registro);
+bool porEmail(const QString &email, const QString &assunto, const QString &corpo,
+              const QString &registro);
+
+} // namespace envio
