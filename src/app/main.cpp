@@ -11,7 +11,7 @@
 #include "app/unFrmSplash.h"
 #include "platform/AppData.h"
 #include "platform/InstanciaUnica.h"
-#include "shell/Localidade.h"
+#include "platform/Localidade.h"
 #include "shell/unDtmPrincipal.h"
 #include "shell/unFrmMsg.h"
 #include "update/unFrmUpdateApps.h"

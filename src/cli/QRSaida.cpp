@@ -1,6 +1,6 @@
 #include "cli/QRSaida.h"
 
-#include "qrimage/classQRCode.h"
+#include "qrpicture/ImagemQR.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -48,35 +48,7 @@ QImage imagemMono(const QImage &modulos, int escala) {
 } // namespace
 
 QImage modulosQR(const QString &payload) {
-    return TQRCode::gerarImagem(payload, 1);
-}
-
-QString svgQR(const QImage &modulos, int escala) {
-    const int n = modulos.width();
-    QString d;
-    d.reserve(n * n);
-    for (int y = 0; y < n; ++y) {
-        for (int x = 0; x < n;) {
-            if (!escuro(modulos, x, y)) {
-                ++x;
-                continue;
-            }
-            int fim = x;
-            while (fim < n && escuro(modulos, fim, y))
-                ++fim;
-            d += u"M%1 %2h%3v1h-%3z"_s.arg(x).arg(y).arg(fim - x);
-            x = fim;
-        }
-    }
-    const int lado = n * escala;
-    return u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-           u"<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"%1\" "
-           u"height=\"%1\" viewBox=\"0 0 %2 %2\" shape-rendering=\"crispEdges\">\n"
-           u"<rect width=\"%2\" height=\"%2\" fill=\"#ffffff\"/>\n"
-           u"<path fill=\"#000000\" d=\"%3\"/>\n"
-           u"</svg>\n"_s.arg(lado)
-               .arg(n)
-               .arg(d);
+    return qrpicture::imagemQR(payload, 1);
 }
 
 QString terminalQR(const QImage &modulos, bool cores) {
@@ -124,12 +96,12 @@ QString gravarQR(const QString &payload, const QString &arquivo, Gravacao modo) 
     // Encoded in memory first: a picture that cannot be encoded never touches the file.
     QByteArray bytes;
     if (formato.isEmpty()) {
-        bytes = svgQR(modulos, kEscala).toUtf8();
+        bytes = qrpicture::svgQR(modulos, kEscala).toUtf8();
     } else {
         // Black and white only, with no caption: as a PNG of one bit per pixel the same
         // picture takes a tenth of the bytes and of the time to compress.
         const QImage imagem = formato == "png" ? imagemMono(modulos, kEscala)
-                                               : TQRCode::gerarImagem(payload, kEscala);
+                                               : qrpicture::imagemQR(payload, kEscala);
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
         QImageWriter escritor(&buffer, formato);

@@ -4,17 +4,12 @@
 #include <QString>
 
 // The QR picture of a payload in the forms the command line writes. All start from the
-// program's own renderer (TQRCode::gerarImagem at one pixel per module), so every form shows
+// program's own renderer (qrpicture::imagemQR at one pixel per module), so every form shows
 // the same symbol, in the same orientation, with the same two-module border.
 namespace cli {
 
 // The symbol at one pixel per module, border included; null when the text fits no QR version.
 QImage modulosQR(const QString &payload);
-
-// SVG of the symbol, `escala` units per module: a white background and ONE path that holds
-// every dark module (runs of dark modules on a row become one rectangle each), so that drawing
-// programs keep the code as one shape and it scales without seams.
-QString svgQR(const QImage &modulos, int escala);
 
 // The symbol in half-block characters, two module rows per text line, with a four-module
 // border (two more than the picture's, since terminal cells are not square and line spacing

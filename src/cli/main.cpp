@@ -7,7 +7,7 @@
 #include "cli/ComandosCli.h"
 #include "cli/TradutorCli.h"
 #include "platform/Terminal.h"
-#include "shell/Localidade.h"
+#include "platform/Localidade.h"
 
 #include <QCoreApplication>
 #include <QTextStream>

@@ -10,7 +10,7 @@
 
 #include "db/DataSet.h"
 #include "qrimage/unFrmGerarQR.h"
-#include "shell/Localidade.h"
+#include "platform/Localidade.h"
 #include "shell/unDtmPrincipal.h"
 #include "shell/unFrmMsg.h"
 

@@ -1,4 +1,4 @@
-#include "shell/Localidade.h"
+#include "platform/Localidade.h"
 
 #include <QLocale>
 
