@@ -5,6 +5,7 @@
 #include "db/Connection.h"
 #include "invoices/ExportarFaturas.h"
 #include "pix/LeitorBRCode.h"
+#include "pix/MontarPayload.h"
 #include "pix/ValorDigitado.h"
 #include "pix/VerificarPayload.h"
 #include "pix/classCamposPix.h"
@@ -44,21 +45,6 @@ const QString kTipoNaoDetectado =
 const QString kSemIdentificador =
     u"O QR Pix vai ser gerado, mas note que você não definiu um identificador para ele. Alguns "
     u"bancos exigem o preenchimento completo dos dados e poderá falhar ao usar este QR Pix"_s;
-
-bool letraOuAlgarismoAscii(QChar c) {
-    const char16_t u = c.unicode();
-    return (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z');
-}
-
-QString soLetrasEAlgarismos(const QString &texto, qsizetype maximo) {
-    QString s;
-    for (QChar c : texto) {
-        if (letraOuAlgarismoAscii(c))
-            s += c;
-    }
-    s.truncate(maximo);
-    return s;
-}
 
 // ---- Command-line parsing and help ----
 
@@ -454,7 +440,7 @@ QString valorLegivel(const QString &valor) {
     const double v = valor.toDouble(&ok);
     if (!ok)
         return valor;
-    return u"R$ "_s + QLocale(QLocale::Portuguese, QLocale::Brazil).toString(v, 'f', 2);
+    return pix::formatarReais(v);
 }
 
 void escreverLeitura(QTextStream &s, const pix::LeituraBRCode &l) {
@@ -841,27 +827,23 @@ PayloadPix montarPayload(const PedidoPix &pedido) {
         r.erro = kTipoNaoDetectado;
         return r;
     }
-    r.chave = pix::normalizarChave(chave, tipo);
-
     // Blank means the payer types the amount; anything else must read as an amount.
-    const ValorLido valor = LerValor(pedido.valor);
-    if (!valor.ok()) {
-        r.erro = valor.erro;
+    const pix::PayloadPix montado =
+        pix::montarPayload({chave, tipo, pedido.nome, pedido.cidade, pedido.valor, pedido.id});
+    r.chave = montado.chave;
+    if (!montado.erroValor.isEmpty()) {
+        r.erro = montado.erroValor;
         return r;
     }
-    r.valor = valor.texto;
-    r.id = soLetrasEAlgarismos(pedido.id, 25);
-    r.payload = pix.GerarPayload(r.chave, pedido.nome, pedido.cidade, r.valor, r.id);
-    const QString recusa = VerificarPayload(r.chave, r.valor, r.payload);
-    if (!recusa.isEmpty()) {
-        r.erro = recusa;
-        r.payload.clear();
-    }
+    r.valor = montado.valor;
+    r.id = montado.identificador;
+    r.payload = montado.payload;
+    r.erro = montado.recusa;
     return r;
 }
 
 QString nomeImagemLote(const QString &id, int linha, const QString &extensao) {
-    QString base = soLetrasEAlgarismos(id, 25);
+    QString base = pix::limparIdentificador(id);
     if (base.isEmpty())
         base = u"pix"_s;
     return base + u'_' + QString::number(linha) + u'.' + extensao;

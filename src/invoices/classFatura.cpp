@@ -20,6 +20,7 @@
 
 #include "db/DataSet.h"
 #include "invoices/EnvioFatura.h"
+#include "pix/MontarPayload.h"
 #include "pix/VerificarPayload.h"
 #include "pix/classCamposPix.h"
 #include "pix/classPayload.h"
@@ -168,16 +169,13 @@ void TFatura::DividirTexto(const QString &texto, int largura, QStringList &lista
 }
 
 QString TFatura::gerarPayloadFatura(const DadosPagamento &dados) {
-    const TPayload payload;
-    const QString chave = pix::normalizarChave(dados.chave, dados.tipo);
-    const QString valor = pix::textoValor(dados.valor);
-    const QString codigo =
-        payload.GerarPayload(chave, dados.nome, dados.cidade, valor, dados.identificador);
+    const pix::PayloadPix r = pix::montarPayload(
+        {dados.chave, dados.tipo, dados.nome, dados.cidade, QString(), dados.identificador},
+        dados.valor);
     // Every document hands this code to a customer: one that banks refuse must not look good.
-    const QString motivo = VerificarPayload(chave, valor, codigo);
-    if (!motivo.isEmpty())
-        throw FaturaError(motivo.toStdString());
-    return codigo;
+    if (!r.ok())
+        throw FaturaError(r.erro().toStdString());
+    return r.payload;
 }
 
 QString TFatura::RecusaPagamento(const QString &chave, const QString &tipo, const QString &nome,

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "db/Connection.h"
+#include "pix/MontarPayload.h"
 #include "db/DataSet.h"
 
 using namespace Qt::StringLiterals;
@@ -112,12 +113,7 @@ TResumo TResumoFaturas::Calcular(db::Connection *Conexao, const QDate &hoje) {
 }
 
 QString TResumoFaturas::FormatarValor(qint64 centavos) {
-    static const QLocale brasil(QLocale::Portuguese, QLocale::Brazil);
-    // Whole reais with the thousands dot, then the cents: exact for any sum, unlike a double.
-    const qint64 absoluto = centavos < 0 ? -centavos : centavos;
-    const QString reais = brasil.toString(absoluto / 100);
-    const QString texto = u"R$ "_s + reais + u',' + u"%1"_s.arg(absoluto % 100, 2, 10, QChar(u'0'));
-    return centavos < 0 ? u'-' + texto : texto;
+    return pix::formatarReais(centavos);
 }
 
 QString TResumoFaturas::NomeMes(const QDate &data) {

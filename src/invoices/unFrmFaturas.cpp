@@ -12,6 +12,7 @@
 #include "invoices/classFatura.h"
 #include "invoices/unFraResumoFaturas.h"
 #include "invoices/unFrmVerFatura.h"
+#include "pix/MontarPayload.h"
 #include "pix/ValorDigitado.h"
 #include "pix/classCamposPix.h"
 #include "pix/classPayload.h"
@@ -202,7 +203,7 @@ TfrmFaturas::TfrmFaturas(QWidget *owner) : QWidget(owner, Qt::Window) {
     // The payload carries only ASCII letters and digits, at most 25: the box takes nothing
     // else, so what it shows is what the customer's bank will show.
     edtIdentificador->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("[A-Za-z0-9]{0,25}")), edtIdentificador));
+        QRegularExpression(QStringLiteral("[A-Za-z0-9]{0,%1}").arg(pix::kMaxIdentificador)), edtIdentificador));
     // The amount is not filtered key by key: a filter would silently drop a typed "." or "-"
     // and store another amount; it is read whole when saved, with the program's one rule.
 
@@ -526,10 +527,7 @@ QString TfrmFaturas::textoMoeda(const QVariant &valor) {
     const double v = valor.toDouble(&ok);
     if (!ok)
         return valor.toString();
-    const QString numero = brasil().toString(std::abs(v), 'f', 2);
-    return (v < 0 && numero != QStringLiteral("0,00") ? QStringLiteral("-R$ ")
-                                                      : QStringLiteral("R$ ")) +
-           numero;
+    return pix::formatarReais(v);
 }
 
 QString TfrmFaturas::palavraStatus(const QVariant &status) {

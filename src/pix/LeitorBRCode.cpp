@@ -1,5 +1,6 @@
 #include "pix/LeitorBRCode.h"
 #include "pix/Crc16.h"
+#include "pix/MontarPayload.h"
 
 #include "pix/classPayload.h"
 
@@ -34,7 +35,7 @@ namespace {
 
 constexpr int kMaxNome = 25;
 constexpr int kMaxCidade = 15;
-constexpr int kMaxIdentificador = 25;
+constexpr int kMaxIdentificador = int(pix::kMaxIdentificador);
 constexpr int kMaxValor = 13;
 constexpr int kMaxTexto = 512;
 

@@ -1,5 +1,6 @@
 #include "pix/classPayload.h"
 #include "pix/Crc16.h"
+#include "pix/MontarPayload.h"
 
 #include <QDate>
 #include <QLocale>
@@ -43,11 +44,6 @@ QString trimBlanks(const QString &s) {
 
 bool isAsciiDigit(QChar c) {
     return c.unicode() >= u'0' && c.unicode() <= u'9';
-}
-
-bool isAsciiAlnum(QChar c) {
-    const char16_t u = c.unicode();
-    return (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z');
 }
 
 bool isAsciiHex(QChar c) {
@@ -120,13 +116,7 @@ QString textoPayload(const QString &texto, qsizetype limite) {
 
 // A static reference label is 1 to 25 ASCII letters and digits; "***" means "none".
 QString identificadorPayload(const QString &codigo) {
-    QString s;
-    s.reserve(codigo.size());
-    for (QChar c : codigo) {
-        if (isAsciiAlnum(c))
-            s.append(c);
-    }
-    s.truncate(25);
+    const QString s = pix::limparIdentificador(codigo);
     return s.isEmpty() ? u"***"_s : s;
 }
 

@@ -18,6 +18,7 @@
 
 #include "db/DataSet.h"
 #include "gridutils/unFrmBuscarValor.h"
+#include "pix/MontarPayload.h"
 #include "pix/ValorDigitado.h"
 #include "pix/VerificarPayload.h"
 #include "pix/classCamposPix.h"
@@ -155,18 +156,9 @@ void TfrmGerarQR::selecionarTipo(const QString &tipo) {
 }
 
 TfrmGerarQR::Campos TfrmGerarQR::normalizarCampos() const {
-    // The key is cleaned for the type the user chose, not for what detection would say.
-    const QString chave = pix::normalizarChave(edtChavePix->text(), cmbTipo->currentText());
-
-    static const QRegularExpression naoAlfanumerico(QStringLiteral("[^a-zA-Z0-9]"));
-    QString identificador = edtIdentificador->text();
-    identificador.remove(u' ');
-    identificador.remove(naoAlfanumerico);
-    // The payload carries at most 25 characters; the box shows what the bank statement will.
-    identificador.truncate(25);
-
-    const ValorLido valor = LerValor(edtValor->text());
-    return {chave, valor.texto, identificador, valor.erro};
+    // The box then shows what the bank statement will.
+    const pix::PayloadPix r = pix::limparCampos(camposPix());
+    return {r.chave, r.valor, r.identificador, r.erroValor};
 }
 
 bool TfrmGerarQR::validarCampos() {
@@ -179,12 +171,17 @@ bool TfrmGerarQR::validarCampos() {
     return true;
 }
 
+pix::CamposPix TfrmGerarQR::camposPix() const {
+    return {edtChavePix->text(), cmbTipo->currentText(), edtNome->text(),
+            edtCidade->text(),   edtValor->text(),       edtIdentificador->text()};
+}
+
 bool TfrmGerarQR::gerarQRCode() {
-    const Campos campos = normalizarCampos();
+    const pix::PayloadPix r = pix::montarPayload(camposPix());
     // An amount that cannot be read must not become "no amount": the payer would then type
     // whatever they like.
-    if (!campos.erroValor.isEmpty()) {
-        mostrarErro(campos.erroValor);
+    if (!r.erroValor.isEmpty()) {
+        mostrarErro(r.erroValor);
         return false;
     }
     const QString recusaChave = RecusaChave(edtChavePix->text());
@@ -192,16 +189,13 @@ bool TfrmGerarQR::gerarQRCode() {
         mostrarErro(recusaChave);
         return false;
     }
-    TPayload gerador;
-    const QString codigo = gerador.GerarPayload(campos.chave, edtNome->text(), edtCidade->text(),
-                                                campos.valor, campos.identificador);
-    const QString recusa = VerificarPayload(campos.chave, campos.valor, codigo);
-    if (!recusa.isEmpty()) {
-        mostrarErro(recusa);
+    if (!r.recusa.isEmpty()) {
+        mostrarErro(r.recusa);
         return false;
     }
-    edtChavePix->setText(campos.chave);
-    edtIdentificador->setText(campos.identificador);
+    const QString codigo = r.payload;
+    edtChavePix->setText(r.chave);
+    edtIdentificador->setText(r.identificador);
     edtValor->setText(valorNoCampo(edtValor->text()));
     mmoPayload->setPlainText(codigo);
 

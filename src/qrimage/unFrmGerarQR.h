@@ -8,6 +8,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "pix/MontarPayload.h"
 #include "ui_unFrmGerarQR.h"
 
 class QEvent;
@@ -110,6 +111,7 @@ private:
     void gerarPeloBotao();
     // The fields as they go into the payload; the window is not changed.
     Campos normalizarCampos() const;
+    pix::CamposPix camposPix() const;
     bool validarCampos();
     void selecionarTipo(const QString &tipo);
     TPayload &payload();

@@ -1,5 +1,7 @@
 #include "statements/classExtrato.h"
 
+#include "pix/MontarPayload.h"
+
 #include <QHash>
 #include <QLocale>
 #include <QSet>
@@ -60,12 +62,7 @@ void TExtrato::distinguirRepetidos() {
 }
 
 QString textoCentavos(qint64 centavos) {
-    static const QLocale brasil(QLocale::Portuguese, QLocale::Brazil);
-    const qint64 absoluto = centavos < 0 ? -centavos : centavos;
-    const QString reais = brasil.toString(absoluto / 100);
-    const QString texto =
-        QStringLiteral("R$ %1,%2").arg(reais).arg(absoluto % 100, 2, 10, QChar(u'0'));
-    return centavos < 0 ? u'-' + texto : texto;
+    return pix::formatarReais(centavos);
 }
 
 QString textoValor(const TLancamento &lancamento) {
