@@ -1,5 +1,7 @@
 #include "invoices/classFatura.h"
 
+#include "platform/Arquivos.h"
+
 #include <QClipboard>
 #include <QDateTime>
 #include <QDir>
@@ -375,10 +377,14 @@ QImage TFatura::RenderizarFatura(const QString &texto, const QString &caminho, b
     // picture, a third of the size and written several times faster.
     const QImage gravada =
         imagem.allGray() ? imagem.convertToFormat(QImage::Format_Grayscale8) : imagem;
-    if (!arquivo.open(QIODevice::WriteOnly) || !gravada.save(&arquivo, "PNG") || !arquivo.commit())
-        throw FaturaError(u"Não foi possível gravar a imagem da fatura \"%1\": %2"_s
-                              .arg(nativo, arquivo.errorString())
-                              .toStdString());
+    // Unbuffered: QSaveFile::commit() misses a write that fails while it flushes its buffer (a
+    // full disk) and would put a short file in place; unbuffered, every failed write is seen.
+    if (!arquivo.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
+        !gravada.save(&arquivo, "PNG") || !arquivo.commit())
+        throw FaturaError(
+            u"Não foi possível gravar a imagem da fatura \"%1\": %2"_s
+                .arg(nativo, platform::motivoDaFalhaAoGravar(caminho, arquivo.errorString()))
+                .toStdString());
     return imagem;
 }
 
@@ -487,7 +493,8 @@ QString TFatura::SalvarFaturaComoPdf(int id_fatura) {
     const QString nativo = QDir::toNativeSeparators(caminho);
     // The document appears whole or not at all, as the picture does.
     QSaveFile arquivo(caminho);
-    bool gravou = arquivo.open(QIODevice::WriteOnly);
+    // Unbuffered, as the picture is.
+    bool gravou = arquivo.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
     if (gravou) {
         QPdfWriter pdf(&arquivo);
         pdf.setResolution(kResolucaoPdf);
@@ -499,9 +506,10 @@ QString TFatura::SalvarFaturaComoPdf(int id_fatura) {
         gravou = desenharPdf(pdf, linhas, payload);
     }
     if (!gravou || !arquivo.commit())
-        throw FaturaError(u"Não foi possível gravar o PDF da fatura \"%1\": %2"_s
-                              .arg(nativo, arquivo.errorString())
-                              .toStdString());
+        throw FaturaError(
+            u"Não foi possível gravar o PDF da fatura \"%1\": %2"_s
+                .arg(nativo, platform::motivoDaFalhaAoGravar(caminho, arquivo.errorString()))
+                .toStdString());
     return caminho;
 }
 

@@ -10,4 +10,9 @@ namespace platform {
 // (or at least on the same volume). False, with both files left as they were, on failure.
 bool substituirArquivo(const QString &origem, const QString &destino);
 
+// Why writing `arquivo` failed, as the user can act on it: the disk is read-only, the disk is
+// full or the folder takes no files, followed by the system's own text `erroDoSistema` in
+// parentheses; just `erroDoSistema` when none of these is the case.
+QString motivoDaFalhaAoGravar(const QString &arquivo, const QString &erroDoSistema);
+
 } // namespace platform

@@ -1,4 +1,5 @@
 #include "qrimage/unFrmGerarQR.h"
+#include "platform/Arquivos.h"
 #include "widgets/AvisoCidade.h"
 #include "widgets/JanelaAberta.h"
 #include "widgets/LembrarFoco.h"
@@ -393,21 +394,26 @@ void TfrmGerarQR::gravarImagem(const QImage &picture, const QString &arquivo) {
     // never leaves a half-written picture behind.
     QSaveFile arquivoFinal(arquivo);
     const QString nome = QDir::toNativeSeparators(arquivo);
-    if (!arquivoFinal.open(QIODevice::WriteOnly))
-        throw SalvarImagemError(QStringLiteral("Não foi possível salvar a imagem em \"%1\": %2")
-                                    .arg(nome, arquivoFinal.errorString())
-                                    .toStdString());
+    // Unbuffered: QSaveFile::commit() misses a write that fails while it flushes its buffer (a
+    // full disk) and would put a short file in place; unbuffered, every failed write is seen.
+    if (!arquivoFinal.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        throw SalvarImagemError(
+            QStringLiteral("Não foi possível salvar a imagem em \"%1\": %2")
+                .arg(nome, platform::motivoDaFalhaAoGravar(arquivo, arquivoFinal.errorString()))
+                .toStdString());
     QImageWriter escritor(&arquivoFinal, formato);
     if (!escritor.write(saida)) {
         arquivoFinal.cancelWriting();
-        throw SalvarImagemError(QStringLiteral("Não foi possível salvar a imagem em \"%1\": %2")
-                                    .arg(nome, escritor.errorString())
-                                    .toStdString());
+        throw SalvarImagemError(
+            QStringLiteral("Não foi possível salvar a imagem em \"%1\": %2")
+                .arg(nome, platform::motivoDaFalhaAoGravar(arquivo, escritor.errorString()))
+                .toStdString());
     }
     if (!arquivoFinal.commit())
-        throw SalvarImagemError(QStringLiteral("Não foi possível salvar a imagem em \"%1\": %2")
-                                    .arg(nome, arquivoFinal.errorString())
-                                    .toStdString());
+        throw SalvarImagemError(
+            QStringLiteral("Não foi possível salvar a imagem em \"%1\": %2")
+                .arg(nome, platform::motivoDaFalhaAoGravar(arquivo, arquivoFinal.errorString()))
+                .toStdString());
 }
 
 void TfrmGerarQR::SalvarImagem(const PictureBox *Img) {
