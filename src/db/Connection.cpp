@@ -17,25 +17,26 @@ QString motivoDaFalha(sqlite3 *db, int rc, const QString &detail) {
     if (db) {
         const char *nome = sqlite3_db_filename(db, "main");
         if (nome && *nome)
-            arquivo = QFileInfo(QString::fromUtf8(nome)).absoluteFilePath();
+            arquivo = QStringLiteral(" \"%1\"").arg(
+                QFileInfo(QString::fromUtf8(nome)).absoluteFilePath());
     }
     QString motivo;
     switch (rc & 0xff) {
     case SQLITE_FULL:
-        motivo = QStringLiteral("não há espaço livre no disco para gravar o banco de dados");
+        motivo =
+            QStringLiteral("não há espaço livre no disco para gravar o banco de dados") + arquivo;
         break;
     case SQLITE_READONLY:
-        motivo = QStringLiteral("o banco de dados está somente para leitura (disco ou pasta "
-                                "protegidos contra gravação) e nada foi gravado nele");
+        motivo = QStringLiteral("o banco de dados") + arquivo +
+                 QStringLiteral(" está somente para leitura (disco ou pasta protegidos contra "
+                                "gravação) e nada foi gravado nele");
         break;
     case SQLITE_IOERR:
-        motivo = QStringLiteral("erro de leitura ou gravação no disco do banco de dados");
+        motivo = QStringLiteral("erro de leitura ou gravação no disco do banco de dados") + arquivo;
         break;
     default:
         return detail;
     }
-    if (!arquivo.isEmpty())
-        motivo += QStringLiteral(" \"%1\"").arg(arquivo);
     return motivo + QStringLiteral(" (") + detail + QLatin1Char(')');
 }
 
