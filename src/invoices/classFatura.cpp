@@ -377,14 +377,12 @@ QImage TFatura::RenderizarFatura(const QString &texto, const QString &caminho, b
     // picture, a third of the size and written several times faster.
     const QImage gravada =
         imagem.allGray() ? imagem.convertToFormat(QImage::Format_Grayscale8) : imagem;
-    // Unbuffered: QSaveFile::commit() misses a write that fails while it flushes its buffer (a
-    // full disk) and would put a short file in place; unbuffered, every failed write is seen.
-    if (!arquivo.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
-        !gravada.save(&arquivo, "PNG") || !arquivo.commit())
-        throw FaturaError(
-            u"Não foi possível gravar a imagem da fatura \"%1\": %2"_s
-                .arg(nativo, platform::motivoDaFalhaAoGravar(caminho, arquivo.errorString()))
-                .toStdString());
+    const bool escreveu = arquivo.open(QIODevice::WriteOnly) && gravada.save(&arquivo, "PNG");
+    const QString erro = escreveu ? platform::concluirGravacao(arquivo) : arquivo.errorString();
+    if (!escreveu || !erro.isEmpty())
+        throw FaturaError(u"Não foi possível gravar a imagem da fatura \"%1\": %2"_s
+                              .arg(nativo, platform::motivoDaFalhaAoGravar(caminho, erro))
+                              .toStdString());
     return imagem;
 }
 
@@ -493,8 +491,7 @@ QString TFatura::SalvarFaturaComoPdf(int id_fatura) {
     const QString nativo = QDir::toNativeSeparators(caminho);
     // The document appears whole or not at all, as the picture does.
     QSaveFile arquivo(caminho);
-    // Unbuffered, as the picture is.
-    bool gravou = arquivo.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    bool gravou = arquivo.open(QIODevice::WriteOnly);
     if (gravou) {
         QPdfWriter pdf(&arquivo);
         pdf.setResolution(kResolucaoPdf);
@@ -505,11 +502,11 @@ QString TFatura::SalvarFaturaComoPdf(int id_fatura) {
         pdf.setCreator(u"Talvo"_s);
         gravou = desenharPdf(pdf, linhas, payload);
     }
-    if (!gravou || !arquivo.commit())
-        throw FaturaError(
-            u"Não foi possível gravar o PDF da fatura \"%1\": %2"_s
-                .arg(nativo, platform::motivoDaFalhaAoGravar(caminho, arquivo.errorString()))
-                .toStdString());
+    const QString erro = gravou ? platform::concluirGravacao(arquivo) : arquivo.errorString();
+    if (!gravou || !erro.isEmpty())
+        throw FaturaError(u"Não foi possível gravar o PDF da fatura \"%1\": %2"_s
+                              .arg(nativo, platform::motivoDaFalhaAoGravar(caminho, erro))
+                              .toStdString());
     return caminho;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QStorageInfo>
 
 namespace platform {
@@ -11,6 +12,20 @@ namespace platform {
 bool substituirArquivo(const QString &origem, const QString &destino) {
     return detail::substituirArquivo(QDir::toNativeSeparators(origem).toStdU16String(),
                                      QDir::toNativeSeparators(destino).toStdU16String());
+}
+
+QString concluirGravacao(QSaveFile &arquivo) {
+    const auto motivo = [&arquivo] {
+        const QString erro = arquivo.errorString();
+        return erro.isEmpty() ? QStringLiteral("erro de gravação") : erro;
+    };
+    if (!arquivo.flush()) {
+        const QString erro = motivo();
+        arquivo.cancelWriting();
+        arquivo.commit(); // only removes the temporary file
+        return erro;
+    }
+    return arquivo.commit() ? QString() : motivo();
 }
 
 QString motivoDaFalhaAoGravar(const QString &arquivo, const QString &erroDoSistema) {

@@ -394,9 +394,7 @@ void TfrmGerarQR::gravarImagem(const QImage &picture, const QString &arquivo) {
     // never leaves a half-written picture behind.
     QSaveFile arquivoFinal(arquivo);
     const QString nome = QDir::toNativeSeparators(arquivo);
-    // Unbuffered: QSaveFile::commit() misses a write that fails while it flushes its buffer (a
-    // full disk) and would put a short file in place; unbuffered, every failed write is seen.
-    if (!arquivoFinal.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+    if (!arquivoFinal.open(QIODevice::WriteOnly))
         throw SalvarImagemError(
             QStringLiteral("Não foi possível salvar a imagem em \"%1\": %2")
                 .arg(nome, platform::motivoDaFalhaAoGravar(arquivo, arquivoFinal.errorString()))
@@ -409,11 +407,10 @@ void TfrmGerarQR::gravarImagem(const QImage &picture, const QString &arquivo) {
                 .arg(nome, platform::motivoDaFalhaAoGravar(arquivo, escritor.errorString()))
                 .toStdString());
     }
-    if (!arquivoFinal.commit())
-        throw SalvarImagemError(
-            QStringLiteral("Não foi possível salvar a imagem em \"%1\": %2")
-                .arg(nome, platform::motivoDaFalhaAoGravar(arquivo, arquivoFinal.errorString()))
-                .toStdString());
+    if (const QString erro = platform::concluirGravacao(arquivoFinal); !erro.isEmpty())
+        throw SalvarImagemError(QStringLiteral("Não foi possível salvar a imagem em \"%1\": %2")
+                                    .arg(nome, platform::motivoDaFalhaAoGravar(arquivo, erro))
+                                    .toStdString());
 }
 
 void TfrmGerarQR::SalvarImagem(const PictureBox *Img) {
