@@ -120,6 +120,8 @@ TfrmPrincipal::TfrmPrincipal(QWidget *parent) : QMainWindow(parent) {
     setWindowState(Qt::WindowMaximized);
 
     pnUpdate->setVisible(false);
+    lbSomenteLeitura->setText(TdtmPrincipal::kAvisoSomenteLeitura);
+    lbSomenteLeitura->setVisible(false);
 
     // Body: light grey behind the key panel and the log.
     splCorpo->setStyleSheet(QStringLiteral("QSplitter { background-color: rgb(238,238,238); }"));
@@ -198,7 +200,11 @@ void TfrmPrincipal::FormCreate() {
     TIdiomaCaptions::setAtivo(gC);
     servicos::registrar(gLog, gPayLoad, gC);
     if (dtmPrincipal) {
-        connect(dtmPrincipal, &TdtmPrincipal::bdAberto, this, [this] { gTree->ExibirBD(); });
+        connect(dtmPrincipal, &TdtmPrincipal::bdAberto, this, [this] {
+            // Shown as long as the database open is one that takes no writes.
+            lbSomenteLeitura->setVisible(dtmPrincipal && dtmPrincipal->gSomenteLeitura);
+            gTree->ExibirBD();
+        });
         // Once revealed, the bar stays until the program ends.
         connect(dtmPrincipal, &TdtmPrincipal::atualizacaoDisponivel, this,
                 [this] { pnUpdate->setVisible(true); });

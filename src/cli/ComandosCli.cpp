@@ -727,8 +727,10 @@ int comandoLote(const Comando &c, const QStringList &resto, Terminal &t) {
 
     const QString caminhoCsv = dir.filePath(u"payloads.csv"_s);
     QSaveFile saidaCsv(caminhoCsv);
-    if (!saidaCsv.open(QIODevice::WriteOnly) || saidaCsv.write(csv.toUtf8()) < 0 ||
-        !saidaCsv.commit()) {
+    // Unbuffered: QSaveFile::commit() misses a write that fails while it flushes its buffer (a
+    // full disk) and would put a short file in place; unbuffered, every failed write is seen.
+    if (!saidaCsv.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
+        saidaCsv.write(csv.toUtf8()) < 0 || !saidaCsv.commit()) {
         t.erros << kPrograma << u": "_s
                 << u"Não foi possível gravar \"%1\": %2"_s.arg(caminhoCsv, saidaCsv.errorString())
                 << Qt::endl;

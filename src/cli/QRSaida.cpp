@@ -111,7 +111,10 @@ QString gravarQR(const QString &payload, const QString &arquivo, Gravacao modo) 
 
     if (modo == Gravacao::Segura) {
         QSaveFile f(arquivo);
-        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+        // Unbuffered: QSaveFile::commit() misses a write that fails while it flushes its buffer (a
+        // full disk) and would put a short file in place; unbuffered, every failed write is seen.
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
+            f.write(bytes) != bytes.size() || !f.commit())
             return u"Não foi possível gravar \"%1\": %2"_s.arg(arquivo, f.errorString());
         return QString();
     }

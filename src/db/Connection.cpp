@@ -11,12 +11,41 @@
 
 namespace db {
 
+QString motivoDaFalha(sqlite3 *db, int rc, const QString &detail) {
+    // The file the failure is about: the one the user has to free room for or move.
+    QString arquivo;
+    if (db) {
+        const char *nome = sqlite3_db_filename(db, "main");
+        if (nome && *nome)
+            arquivo = QStringLiteral(" \"%1\"").arg(
+                QFileInfo(QString::fromUtf8(nome)).absoluteFilePath());
+    }
+    QString motivo;
+    switch (rc & 0xff) {
+    case SQLITE_FULL:
+        motivo =
+            QStringLiteral("não há espaço livre no disco para gravar o banco de dados") + arquivo;
+        break;
+    case SQLITE_READONLY:
+        motivo = QStringLiteral("o banco de dados") + arquivo +
+                 QStringLiteral(" está somente para leitura (disco ou pasta protegidos contra "
+                                "gravação) e nada foi gravado nele");
+        break;
+    case SQLITE_IOERR:
+        motivo = QStringLiteral("erro de leitura ou gravação no disco do banco de dados") + arquivo;
+        break;
+    default:
+        return detail;
+    }
+    return motivo + QStringLiteral(" (") + detail + QLatin1Char(')');
+}
+
 void check(sqlite3 *db, int rc, const QString &what) {
     if (rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE)
         return;
     const QString detail =
         db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
-    throw Error(what + QStringLiteral(": ") + detail, rc);
+    throw Error(what + QStringLiteral(": ") + motivoDaFalha(db, rc, detail), rc);
 }
 
 Connection::Connection(QObject *parent) : QObject(parent) {}
@@ -32,8 +61,8 @@ void Connection::open(OpenMode mode) {
     if (FDatabase.isEmpty())
         throw Error(QStringLiteral("Nenhum banco de dados foi indicado para a conexão"));
 
-    int flags = SQLITE_OPEN_READWRITE;
-    if (mode != OpenMode::ReadWrite)
+    int flags = mode == OpenMode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    if (mode == OpenMode::Create || mode == OpenMode::CreateUTF16)
         flags |= SQLITE_OPEN_CREATE;
     sqlite3 *db = nullptr;
     const int rc = sqlite3_open_v2(FDatabase.toUtf8().constData(), &db, flags, nullptr);
@@ -64,6 +93,10 @@ void Connection::open(OpenMode mode) {
     FDb = db;
 }
 
+bool Connection::isReadOnly() const {
+    return FDb && sqlite3_db_readonly(FDb, "main") == 1;
+}
+
 void Connection::close() {
     if (!FDb)
         return;
@@ -81,7 +114,7 @@ void Connection::exec(const QString &sql) {
         const QString detail = QString::fromUtf8(message ? message : sqlite3_errstr(rc));
         sqlite3_free(message);
         throw Error(QStringLiteral("Falha ao executar \"%1\" em \"%2\": %3")
-                        .arg(sql.simplified(), FDatabase, detail),
+                        .arg(sql.simplified(), FDatabase, motivoDaFalha(FDb, rc, detail)),
                     rc);
     }
 }
@@ -131,7 +164,9 @@ void Connection::backupTo(const QString &path) {
     }
     const int fim = sqlite3_backup_finish(copia);
     if (passo != SQLITE_DONE)
-        throw Error(where + QStringLiteral(": ") + QString::fromUtf8(sqlite3_errstr(passo)), passo);
+        throw Error(where + QStringLiteral(": ") +
+                        motivoDaFalha(destino, passo, QString::fromUtf8(sqlite3_errstr(passo))),
+                    passo);
     check(destino, fim, where);
 }
 

@@ -20,6 +20,7 @@ public:
         ReadWrite,   // the file must exist
         Create,      // a missing file is created with UTF-8 text
         CreateUTF16, // a missing file is created with UTF-16 text
+        ReadOnly,    // the file must exist; nothing is ever written to it
     };
 
     explicit Connection(QObject *parent = nullptr);
@@ -33,6 +34,9 @@ public:
     void open(OpenMode mode = OpenMode::CreateUTF16);
     void close();
     bool isOpen() const { return FDb != nullptr; }
+    // Open, and every write refused: opened ReadOnly, or SQLite found the file write-protected
+    // (a read-only medium) and fell back to reading it.
+    bool isReadOnly() const;
 
     // Runs one or more statements that return no rows.
     void exec(const QString &sql);
@@ -63,7 +67,13 @@ private:
     sqlite3 *FDb = nullptr;
 };
 
-// Throws Error with `what`, the database's message and code, when `rc` is an error.
+// Throws Error with `what`, the database's message and code, when `rc` is an error. A full
+// disk, a write-protected database and a disk error are told in Portuguese, naming the file.
 void check(sqlite3 *db, int rc, const QString &what);
+
+// The reason `detail` (SQLite's message for `rc` on `db`) put as the user reads it: for a full
+// disk, a write-protected database or a disk error, what happened to which file, with SQLite's
+// message after it; any other reason as it is.
+QString motivoDaFalha(sqlite3 *db, int rc, const QString &detail);
 
 } // namespace db

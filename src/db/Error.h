@@ -17,6 +17,8 @@ public:
     // The SQLite result code, extended where SQLite gives one (SQLITE_CONSTRAINT_UNIQUE,
     // SQLITE_NOTADB, ...; `code & 0xff` is the primary code), or 0.
     int sqliteCode() const { return FCode; }
+    // A UNIQUE, NOT NULL, CHECK or foreign key rule refused the change (SQLITE_CONSTRAINT).
+    bool violouRestricao() const { return (FCode & 0xff) == 19; }
 
 private:
     int FCode;

@@ -1,5 +1,7 @@
 #include "invoices/classFatura.h"
 
+#include "platform/Arquivos.h"
+
 #include <QClipboard>
 #include <QDateTime>
 #include <QDir>
@@ -374,9 +376,11 @@ QImage TFatura::RenderizarFatura(const QString &texto, const QString &caminho, b
     // picture, a third of the size and written several times faster.
     const QImage gravada =
         imagem.allGray() ? imagem.convertToFormat(QImage::Format_Grayscale8) : imagem;
-    if (!arquivo.open(QIODevice::WriteOnly) || !gravada.save(&arquivo, "PNG") || !arquivo.commit())
+    const bool escreveu = arquivo.open(QIODevice::WriteOnly) && gravada.save(&arquivo, "PNG");
+    const QString erro = escreveu ? platform::concluirGravacao(arquivo) : arquivo.errorString();
+    if (!escreveu || !erro.isEmpty())
         throw FaturaError(u"Não foi possível gravar a imagem da fatura \"%1\": %2"_s
-                              .arg(nativo, arquivo.errorString())
+                              .arg(nativo, platform::motivoDaFalhaAoGravar(caminho, erro))
                               .toStdString());
     return imagem;
 }
@@ -497,9 +501,10 @@ QString TFatura::SalvarFaturaComoPdf(int id_fatura) {
         pdf.setCreator(u"Talvo"_s);
         gravou = desenharPdf(pdf, linhas, payload);
     }
-    if (!gravou || !arquivo.commit())
+    const QString erro = gravou ? platform::concluirGravacao(arquivo) : arquivo.errorString();
+    if (!gravou || !erro.isEmpty())
         throw FaturaError(u"Não foi possível gravar o PDF da fatura \"%1\": %2"_s
-                              .arg(nativo, arquivo.errorString())
+                              .arg(nativo, platform::motivoDaFalhaAoGravar(caminho, erro))
                               .toStdString());
     return caminho;
 }

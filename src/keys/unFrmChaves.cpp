@@ -387,6 +387,16 @@ void TfrmChaves::btnSalvarClick() {
         q->setIndexFieldNames(QString());
         q->open();
         CardPanel1->setCurrentWidget(cardTabela);
+    } catch (const db::Error &e) {
+        // A full disk or a write-protected database is no duplicate key: the user is told what
+        // to mend, and the typed key stays in the form to save again.
+        if (e.violouRestricao())
+            mostrarErro(QStringLiteral("Houve um erro ao salvar. Verifique se esta chave já está "
+                                       "cadastrada e tente novamente"));
+        else
+            mostrarErro(QStringLiteral("Houve um erro ao salvar. A chave continua na tela para "
+                                       "você tentar de novo.\n") +
+                        e.message());
     } catch (const std::exception &) {
         mostrarErro(QStringLiteral("Houve um erro ao salvar. Verifique se esta chave já está "
                                    "cadastrada e tente novamente"));

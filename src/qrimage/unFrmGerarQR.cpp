@@ -1,4 +1,5 @@
 #include "qrimage/unFrmGerarQR.h"
+#include "platform/Arquivos.h"
 #include "widgets/AvisoCidade.h"
 #include "widgets/JanelaAberta.h"
 #include "widgets/LembrarFoco.h"
@@ -388,19 +389,21 @@ void TfrmGerarQR::gravarImagem(const QImage &picture, const QString &arquivo) {
     QSaveFile arquivoFinal(arquivo);
     const QString nome = QDir::toNativeSeparators(arquivo);
     if (!arquivoFinal.open(QIODevice::WriteOnly))
-        throw SalvarImagemError(QStringLiteral("Não foi possível salvar a imagem em \"%1\": %2")
-                                    .arg(nome, arquivoFinal.errorString())
-                                    .toStdString());
+        throw SalvarImagemError(
+            QStringLiteral("Não foi possível salvar a imagem em \"%1\": %2")
+                .arg(nome, platform::motivoDaFalhaAoGravar(arquivo, arquivoFinal.errorString()))
+                .toStdString());
     QImageWriter escritor(&arquivoFinal, formato);
     if (!escritor.write(saida)) {
         arquivoFinal.cancelWriting();
-        throw SalvarImagemError(QStringLiteral("Não foi possível salvar a imagem em \"%1\": %2")
-                                    .arg(nome, escritor.errorString())
-                                    .toStdString());
+        throw SalvarImagemError(
+            QStringLiteral("Não foi possível salvar a imagem em \"%1\": %2")
+                .arg(nome, platform::motivoDaFalhaAoGravar(arquivo, escritor.errorString()))
+                .toStdString());
     }
-    if (!arquivoFinal.commit())
+    if (const QString erro = platform::concluirGravacao(arquivoFinal); !erro.isEmpty())
         throw SalvarImagemError(QStringLiteral("Não foi possível salvar a imagem em \"%1\": %2")
-                                    .arg(nome, arquivoFinal.errorString())
+                                    .arg(nome, platform::motivoDaFalhaAoGravar(arquivo, erro))
                                     .toStdString());
 }
 

@@ -56,9 +56,9 @@ void gravarCopia(db::Connection &banco, const QString &destino) {
                                QStringLiteral(".XXXXXX.tmp"));
         reserva.setAutoRemove(false);
         if (!reserva.open())
-            throw falha(
-                QStringLiteral("a pasta \"%1\" não permite gravar (%2)")
-                    .arg(QDir::toNativeSeparators(alvo.absolutePath()), reserva.errorString()));
+            throw falha(QStringLiteral("a pasta \"%1\" não permite gravar (%2)")
+                            .arg(QDir::toNativeSeparators(alvo.absolutePath()),
+                                 platform::motivoDaFalhaAoGravar(destino, reserva.errorString())));
         temporario = reserva.fileName();
     }
     // What went wrong, or empty once the copy is in place.

@@ -3,6 +3,7 @@
 #include "classIdiomaCaptions.h"
 #include "classTextoArquivo.h"
 #include "platform/AppData.h"
+#include "platform/Arquivos.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -134,10 +135,14 @@ void TFormConfig::Commit(const QString &FileName) {
 
     // A failed write keeps the previous file rather than leaving a truncated one.
     QSaveFile f(caminho);
-    if (!f.open(QIODevice::WriteOnly))
-        erroArquivo(u"gravar"_s, caminho, f.errorString());
+    // Unbuffered: QSaveFile::commit() misses a write that fails while it flushes its buffer (a
+    // full disk) and would put a short file in place; unbuffered, every failed write is seen.
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        erroArquivo(u"gravar"_s, caminho,
+                    platform::motivoDaFalhaAoGravar(caminho, f.errorString()));
     if (f.write(dados) != dados.size() || !f.commit())
-        erroArquivo(u"gravar"_s, caminho, f.errorString());
+        erroArquivo(u"gravar"_s, caminho,
+                    platform::motivoDaFalhaAoGravar(caminho, f.errorString()));
 }
 
 void TFormConfig::LoadConfig(const QString &FileName, QWidget *AForm) {

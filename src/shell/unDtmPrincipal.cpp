@@ -17,6 +17,10 @@
 
 TdtmPrincipal *dtmPrincipal = nullptr;
 
+const QString TdtmPrincipal::kAvisoSomenteLeitura =
+    QStringLiteral("Banco de dados somente leitura: o disco ou a pasta onde ele está não aceita "
+                   "gravação. Você pode consultar os dados, mas as alterações não serão gravadas.");
+
 namespace {
 
 const QString kCreateChaves = QStringLiteral(
@@ -134,9 +138,18 @@ void TdtmPrincipal::abrirBD() {
     fdConnection->close();
     QCoreApplication::processEvents();
 
-    const QString path = GetAppDataPath() + QStringLiteral("talvo.db");
+    gAbriuBD = false;
+    gSomenteLeitura = false;
+    const QString pasta = GetAppDataPath();
+    const QString path = pasta + QStringLiteral("talvo.db");
     fdConnection->setDatabase(path);
     fdConnection->open(db::Connection::OpenMode::CreateUTF16);
+    if (somenteLeitura(pasta)) {
+        // Opened again so that SQLite never tries to write (not even a journal) and every
+        // change is refused at once with a clear reason.
+        fdConnection->open(db::Connection::OpenMode::ReadOnly);
+        gSomenteLeitura = true;
+    }
 
     try {
         // A rollback journal in its own file, and every commit on disk before it returns: a row
@@ -146,8 +159,9 @@ void TdtmPrincipal::abrirBD() {
         // builds. Not WAL: the data folder may be the program's own folder on a network share,
         // where WAL's shared memory does not work, and with a rollback journal talvo.db alone
         // is always the whole database, as users copy it.
-        fdConnection->exec(
-            QStringLiteral("PRAGMA journal_mode = DELETE; PRAGMA synchronous = FULL"));
+        if (!gSomenteLeitura)
+            fdConnection->exec(
+                QStringLiteral("PRAGMA journal_mode = DELETE; PRAGMA synchronous = FULL"));
         qryGeral->setSql(kCreateChaves);
         qryGeral->execSql();
         qryGeral->setSql(kCreateFaturas);
@@ -161,11 +175,20 @@ void TdtmPrincipal::abrirBD() {
         qryChaves->close();
         qryFaturas->close();
         fdConnection->close();
+        gSomenteLeitura = false;
         throw db::Error(QStringLiteral("Não foi possível preparar o banco de dados \"%1\": %2")
                             .arg(path, e.message()),
                         e.sqliteCode());
     }
     gAbriuBD = true;
+}
+
+bool TdtmPrincipal::somenteLeitura(const QString &pasta) const {
+    if (fdConnection->isReadOnly())
+        return true;
+    // A full disk still takes an empty file; only a folder that refuses one is read-only.
+    QTemporaryFile sonda(pasta + QStringLiteral("talvo-sonda-XXXXXX.tmp"));
+    return !sonda.open();
 }
 
 void TdtmPrincipal::criarIndices() {
@@ -190,6 +213,11 @@ void TdtmPrincipal::criarTabelaPagamentos() {
 void TdtmPrincipal::operacoesIniciais() {
     abrirBD();
     emit bdAberto();
+    if (gSomenteLeitura) {
+        // Nothing changes in a database that takes no writes, and its folder takes no copy.
+        servicos::logAdd(lcErro, kAvisoSomenteLeitura);
+        return;
+    }
     copiaDoDia(QDate::currentDate());
 }
 

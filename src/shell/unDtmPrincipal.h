@@ -28,12 +28,19 @@ public:
 
     bool gAbriuBD = false;
     bool gMicrosoftStore = false;
+    // The database lies on a medium that takes no writes (a read-only disk, share or folder):
+    // it was opened for reading only, and every change is refused with a message.
+    bool gSomenteLeitura = false;
+    // What the main window's bar and the log say while gSomenteLeitura holds.
+    static const QString kAvisoSomenteLeitura;
 
     // The data folder, ending in '/', created if missing; sets gMicrosoftStore.
     QString GetAppDataPath();
     // Shows a folder in the file manager (blank: the user's home folder).
     void OpenExplorer(const QString &Path);
-    // Opens or creates talvo.db with both tables and opens the standing data sets.
+    // Opens or creates talvo.db with both tables and opens the standing data sets. A database
+    // that cannot be written where it lies (the file or its folder write-protected) is opened
+    // read-only, with gSomenteLeitura set, rather than refused.
     // Throws db::Error saying what failed and where; gAbriuBD then stays false.
     void abrirBD();
     // Opens the database, then announces it (bdAberto) so that whoever shows keys refills,
@@ -65,6 +72,9 @@ public:
     static QStringList colunasEsperadas(const QString &tabela);
 
 private:
+    // Whether talvo.db in `pasta` can take writes: SQLite itself found the file write-protected,
+    // or the folder takes no new file (where the journal of every change is written).
+    bool somenteLeitura(const QString &pasta) const;
     void criarIndices();
     void criarTabelaPagamentos();
 

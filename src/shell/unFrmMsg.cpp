@@ -4,6 +4,7 @@
 #include "widgets/LembrarFoco.h"
 
 #include "platform/AppData.h"
+#include "platform/Arquivos.h"
 
 #include <QApplication>
 #include <QFile>
@@ -313,11 +314,15 @@ void TfrmMsg::updateTip(const QString &id, bool naoexibir) {
     // Written whole to a temporary file and renamed, so a failed write never leaves a
     // truncated store behind.
     QSaveFile f(caminho);
-    if (!f.open(QIODevice::WriteOnly))
-        erroArquivo(u"gravar"_s, caminho, f.errorString());
+    // Unbuffered: QSaveFile::commit() misses a write that fails while it flushes its buffer (a
+    // full disk) and would put a short file in place; unbuffered, every failed write is seen.
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        erroArquivo(u"gravar"_s, caminho,
+                    platform::motivoDaFalhaAoGravar(caminho, f.errorString()));
     const QByteArray dados = (linhas.join(u'\n') + u'\n').toUtf8();
     if (f.write(dados) != dados.size() || !f.commit())
-        erroArquivo(u"gravar"_s, caminho, f.errorString());
+        erroArquivo(u"gravar"_s, caminho,
+                    platform::motivoDaFalhaAoGravar(caminho, f.errorString()));
 }
 
 void TfrmMsg::btnOkClick() {

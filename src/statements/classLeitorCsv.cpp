@@ -599,8 +599,10 @@ void TColunasSalvas::salvar(const TLayoutCsv &layout, const TColunasCsv &colunas
     salvas[layout.chave.toStdString()] = escolha;
     QSaveFile f(caminho());
     const std::string texto = salvas.dump(2, ' ', true) + '\n';
-    if (!f.open(QIODevice::WriteOnly) || f.write(texto.data(), qint64(texto.size())) < 0 ||
-        !f.commit())
+    // Unbuffered: QSaveFile::commit() misses a write that fails while it flushes its buffer (a
+    // full disk) and would put a short file in place; unbuffered, every failed write is seen.
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
+        f.write(texto.data(), qint64(texto.size())) < 0 || !f.commit())
         throw std::runtime_error(
             QStringLiteral("Não foi possível guardar as colunas do extrato em \"%1\": %2")
                 .arg(caminho(), f.errorString())

@@ -113,7 +113,9 @@ void TfrmUpdateApps::mudarStatus(const QString &texto) {
 void TfrmUpdateApps::baixarArquivo(const QString &aURL, const QString &aDestino) {
     gMaxAtual = 0;
     QSaveFile arquivo(aDestino);
-    if (!arquivo.open(QIODevice::WriteOnly))
+    // Unbuffered: QSaveFile::commit() misses a write that fails while it flushes its buffer (a
+    // full disk) and would put a short file in place; unbuffered, every failed write is seen.
+    if (!arquivo.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw ErroAtualizacao(QStringLiteral("não foi possível criar \"%1\": %2")
                                   .arg(aDestino, arquivo.errorString()));
 
