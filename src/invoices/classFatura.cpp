@@ -600,7 +600,12 @@ private:
 
     // Who is paid on the left, what the document is on the right, a rule under both.
     void cabecalho() {
-        const double direita = mm(62);
+        // The document's side takes what its number needs, up to half the width.
+        const QFont fNumero = fontePdf(11, true);
+        const QString numero =
+            F.identificador.trimmed().isEmpty() ? QString() : u"Nº "_s + F.identificador.trimmed();
+        const double direita =
+            std::clamp(metricas(fNumero).horizontalAdvance(numero) + mm(1), mm(62), FLargura / 2);
         const double larguraNome = FLargura - direita - mm(6);
         double yEsquerda = 0;
         const QFont fNome = fontePdf(19, true);
@@ -623,10 +628,8 @@ private:
         texto(u"FATURA"_s, fTitulo, kAcento, x, yDireita, direita, Qt::AlignRight);
         yDireita += metricas(fTitulo).lineSpacing();
         const QFont fDado = fontePdf(10);
-        if (!F.identificador.trimmed().isEmpty()) {
-            const QFont fNumero = fontePdf(11, true);
-            for (const QString &l :
-                 quebrar(u"Nº "_s + F.identificador.trimmed(), fNumero, direita)) {
+        if (!numero.isEmpty()) {
+            for (const QString &l : quebrar(numero, fNumero, direita)) {
                 texto(l, fNumero, kTinta, x, yDireita + mm(1), direita, Qt::AlignRight);
                 yDireita += metricas(fNumero).lineSpacing();
             }
@@ -771,8 +774,8 @@ private:
         return true;
     }
 
-    // "Pague com Pix": the QR code, the code to copy and paste in small type, and the key,
-    // kept together on one page.
+    // "Pague com Pix": the QR code with the steps, the amount and who receives it beside it,
+    // and the code to copy and paste in small type under it, kept together on one page.
     bool pagamento() {
         TQRCodeSymbol simbolo;
         // Set before the text, as the picture does, so that the text is encoded once.
@@ -780,44 +783,52 @@ private:
         simbolo.SetQuietZone(0);
         simbolo.SetData(std::u16string_view(reinterpret_cast<const char16_t *>(F.payload.utf16()),
                                             F.payload.size()));
+        const bool temQR = simbolo.Rows() > 0;
+        const double lado = temQR ? mm(kLadoQRPdfMm) : 0;
+        // Nothing drawn within four modules of the symbol: the white border readers need.
+        const double zona = temQR ? std::max(mm(6), 4 * lado / simbolo.Rows()) : mm(6);
 
-        const double larguraTexto = mm(130);
-        const QFont fTitulo = fontePdf(15, true);
-        const QFont fAjuda = fontePdf(9);
+        const double xTexto = temQR ? zona + lado + zona : zona;
+        const double larguraTexto = FLargura - xTexto - mm(6);
+        const double larguraCodigo = FLargura - 2 * zona;
+        const QFont fTitulo = fontePdf(16, true);
+        const QFont fPasso = fontePdf(9.5);
+        const QFont fValor = fontePdf(11, true);
+        const QFont fDado = fontePdf(9);
         const QFont fRotulo = fontePdf(8, true);
         const QFont fCodigo = fontePdf(8);
-        const QFont fChave = fontePdf(8.5);
-        const QStringList ajuda =
-            quebrar(u"Abra o aplicativo do seu banco, escolha pagar com Pix e aponte a câmera "
-                    "para o código, ou copie e cole o código abaixo."_s,
-                    fAjuda, larguraTexto);
-        const QStringList codigo = quebrar(F.payload, fCodigo, larguraTexto, true);
-        QStringList dadosChave;
+
+        QStringList passos;
+        for (const QString &passo :
+             {u"1. Abra o aplicativo do seu banco e escolha pagar com Pix."_s,
+              temQR ? u"2. Leia o código ao lado ou use o Pix copia e cola abaixo."_s
+                    : u"2. Copie e cole o código abaixo."_s,
+              u"3. Confira o recebedor e o valor, e confirme."_s})
+            passos << quebrar(passo, fPasso, larguraTexto);
+        QStringList dados;
+        QStringList partes;
+        for (const QString &s : {F.nome.trimmed(), F.cidade.trimmed()}) {
+            if (!s.isEmpty())
+                partes << s;
+        }
+        if (!partes.isEmpty())
+            dados << quebrar(u"Recebedor: "_s + partes.join(u" · "_s), fDado, larguraTexto);
         if (!F.chave.trimmed().isEmpty()) {
             QString s = u"Chave Pix"_s;
             if (!F.tipo.trimmed().isEmpty())
                 s += u" ("_s + nomeTipoChave(F.tipo) + u')';
-            s += u": "_s + F.chave.trimmed();
-            dadosChave = quebrar(s, fChave, larguraTexto);
+            dados << quebrar(s + u": "_s + F.chave.trimmed(), fDado, larguraTexto);
         }
-        QStringList recebedor;
-        if (!F.nome.trimmed().isEmpty() || !F.cidade.trimmed().isEmpty()) {
-            QStringList partes;
-            for (const QString &s : {F.nome.trimmed(), F.cidade.trimmed()})
-                if (!s.isEmpty())
-                    partes << s;
-            recebedor = quebrar(u"Recebedor: "_s + partes.join(u" · "_s), fChave, larguraTexto);
-        }
+        const QStringList codigo = quebrar(F.payload, fCodigo, larguraCodigo, true);
 
-        const bool temQR = simbolo.Rows() > 0;
-        const double lado = mm(kLadoQRPdfMm);
-        const double linhaCodigo = metricas(fCodigo).lineSpacing();
-        const double linhaChave = metricas(fChave).lineSpacing();
-        const double alturaBloco =
-            mm(6) + metricas(fTitulo).lineSpacing() + mm(1.5) +
-            ajuda.size() * metricas(fAjuda).lineSpacing() + (temQR ? mm(6) + lado + mm(6) : mm(4)) +
-            metricas(fRotulo).lineSpacing() + mm(1) + codigo.size() * linhaCodigo + mm(3) +
-            (dadosChave.size() + recebedor.size()) * linhaChave + mm(6);
+        const double linhaPasso = metricas(fPasso).lineSpacing() * 1.1;
+        const double linhaDado = metricas(fDado).lineSpacing();
+        const double alturaTexto =
+            metricas(fTitulo).lineSpacing() + mm(2.5) + passos.size() * linhaPasso + mm(4) +
+            metricas(fValor).lineSpacing() + mm(1) + dados.size() * linhaDado;
+        const double alturaCima = std::max(lado, alturaTexto);
+        const double alturaBloco = zona + alturaCima + zona + metricas(fRotulo).lineSpacing() +
+                                   mm(1) + codigo.size() * metricas(fCodigo).lineSpacing() + mm(6);
         if (y + alturaBloco > FLimite && !novaPagina())
             return false;
 
@@ -827,34 +838,32 @@ private:
             FP->setBrush(Qt::NoBrush);
             FP->drawRoundedRect(QRectF(0, topo, FLargura, alturaBloco), mm(3), mm(3));
         }
-        y += mm(6);
-        texto(u"Pague com Pix"_s, fTitulo, kAcento, 0, y, FLargura, Qt::AlignHCenter);
-        y += metricas(fTitulo).lineSpacing() + mm(1.5);
-        for (const QString &l : ajuda) {
-            texto(l, fAjuda, kCinza, 0, y, FLargura, Qt::AlignHCenter);
-            y += metricas(fAjuda).lineSpacing();
+        // Pure black on white, whatever the colours around it, for every reader.
+        if (FP && temQR)
+            FP->fillPath(caminhoQR(simbolo, QPointF(zona, topo + zona), lado / simbolo.Rows()),
+                         Qt::black);
+
+        double yt = topo + zona + std::max(0.0, (alturaCima - alturaTexto) / 2);
+        texto(u"Pague com Pix"_s, fTitulo, kAcento, xTexto, yt, larguraTexto);
+        yt += metricas(fTitulo).lineSpacing() + mm(2.5);
+        for (const QString &l : passos) {
+            texto(l, fPasso, kTinta, xTexto, yt, larguraTexto);
+            yt += linhaPasso;
         }
-        if (temQR) {
-            y += mm(6);
-            // Pure black on white, whatever the colours around it, for every reader.
-            if (FP)
-                FP->fillPath(
-                    caminhoQR(simbolo, QPointF((FLargura - lado) / 2, y), lado / simbolo.Rows()),
-                    Qt::black);
-            y += lado + mm(6);
-        } else {
-            y += mm(4);
+        yt += mm(4);
+        texto(u"Valor: "_s + F.valor, fValor, kTinta, xTexto, yt, larguraTexto);
+        yt += metricas(fValor).lineSpacing() + mm(1);
+        for (const QString &l : dados) {
+            texto(l, fDado, kCinza, xTexto, yt, larguraTexto);
+            yt += linhaDado;
         }
-        texto(u"PIX COPIA E COLA"_s, fRotulo, kCinza, 0, y, FLargura, Qt::AlignHCenter);
+
+        y = topo + zona + alturaCima + zona;
+        texto(u"PIX COPIA E COLA"_s, fRotulo, kCinza, zona, y, larguraCodigo);
         y += metricas(fRotulo).lineSpacing() + mm(1);
         for (const QString &l : codigo) {
-            texto(l, fCodigo, kTinta, 0, y, FLargura, Qt::AlignHCenter);
-            y += linhaCodigo;
-        }
-        y += mm(3);
-        for (const QString &l : dadosChave + recebedor) {
-            texto(l, fChave, kCinza, 0, y, FLargura, Qt::AlignHCenter);
-            y += linhaChave;
+            texto(l, fCodigo, kTinta, zona, y, larguraCodigo);
+            y += metricas(fCodigo).lineSpacing();
         }
         y = topo + alturaBloco;
         return true;

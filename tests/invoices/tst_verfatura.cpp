@@ -424,7 +424,7 @@ void TestVerFatura::pdfStatusEValor() {
     QVERIFY(documento.contains(u": "_s + quantia + u"\r\n"_s));
     QVERIFY2(texto.contains(palavra), qPrintable(texto));
     QVERIFY(texto.contains(u"maria.souza@exemplo.com.br"_s));
-    QCOMPARE(texto.count(quantia), 2); // the item's amount and the total
+    QCOMPARE(texto.count(quantia), 3); // the item's, the total and the payment part's
     QVERIFY(!texto.contains(u"PENDENTE"_s));
 }
 
