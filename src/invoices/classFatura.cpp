@@ -393,6 +393,7 @@ constexpr double kMargemPdfMm = 18;
 constexpr double kLadoQRPdfMm = 55;
 constexpr double kRodapePdfMm = 10;
 constexpr double kColunaValorPdfMm = 42;
+constexpr double kAlturaCabecalhoTabelaMm = 8;
 constexpr int kResolucaoPdf = 1200;
 
 // What the PDF shows of an invoice, read and formatted before the file is touched.
@@ -492,8 +493,8 @@ public:
 
     // False when the writer cannot start a page.
     bool desenhar() {
-        cabecalho();
-        clienteEVencimento();
+        if (!cabecalho() || !clienteEVencimento())
+            return false;
         if (!tabela())
             return false;
         if (!pagamento())
@@ -547,6 +548,18 @@ private:
         }
         while (!linhas.isEmpty() && linhas.constLast().isEmpty())
             linhas.removeLast();
+        while (!linhas.isEmpty() && linhas.constFirst().isEmpty())
+            linhas.removeFirst();
+        return linhas;
+    }
+
+    // The first two lines, the second ending in an ellipsis when more followed: the payment
+    // part stays on one page, and the header shows the name whole.
+    QStringList ateDuasLinhas(QStringList linhas, const QFont &f, double largura) const {
+        if (linhas.size() > 2) {
+            const QString resto = linhas.mid(1).join(u' ');
+            linhas = {linhas.constFirst(), metricas(f).elidedText(resto, Qt::ElideRight, largura)};
+        }
         return linhas;
     }
 
@@ -593,34 +606,36 @@ private:
             esquerda += u" nº "_s + F.identificador;
         if (!F.nome.trimmed().isEmpty())
             esquerda += u" · "_s + F.nome;
-        texto(esquerda, f, kCinza, 0, topo, FLargura * 0.7);
+        texto(metricas(f).elidedText(esquerda, Qt::ElideRight, FLargura * 0.7), f, kCinza, 0, topo,
+              FLargura * 0.7);
         texto(u"Página %1 de %2"_s.arg(FPagina).arg(std::max(FTotal, FPagina)), f, kCinza, 0, topo,
               FLargura, Qt::AlignRight);
     }
 
-    // Who is paid on the left, what the document is on the right, a rule under both.
-    void cabecalho() {
-        // The document's side takes what its number needs, up to half the width.
+    // Before a line of this height whose top would stand at topo: a new page when it would
+    // reach the footer, so that no text is ever cut. False when the writer fails.
+    bool antesDaLinha(double &topo, double altura) {
+        if (topo > 0 && topo + altura > FLimite) {
+            if (!novaPagina())
+                return false;
+            topo = 0;
+        }
+        return true;
+    }
+
+    // Who is paid on the left, what the document is on the right, a rule under both. The
+    // right side is drawn first: a name long enough to run on to the next page takes the
+    // painter with it.
+    bool cabecalho() {
+        // The document's side takes what its number needs, up to half the width; a number
+        // longer than that is shortened in the middle (the text document shows it whole).
         const QFont fNumero = fontePdf(11, true);
-        const QString numero =
+        QString numero =
             F.identificador.trimmed().isEmpty() ? QString() : u"Nº "_s + F.identificador.trimmed();
         const double direita =
             std::clamp(metricas(fNumero).horizontalAdvance(numero) + mm(1), mm(62), FLargura / 2);
+        numero = metricas(fNumero).elidedText(numero, Qt::ElideMiddle, direita);
         const double larguraNome = FLargura - direita - mm(6);
-        double yEsquerda = 0;
-        const QFont fNome = fontePdf(19, true);
-        for (const QString &l : quebrar(F.nome.trimmed(), fNome, larguraNome)) {
-            texto(l, fNome, kTinta, 0, yEsquerda, larguraNome);
-            yEsquerda += metricas(fNome).lineSpacing();
-        }
-        if (!F.cidade.trimmed().isEmpty()) {
-            const QFont fCidade = fontePdf(11);
-            for (const QString &l : quebrar(F.cidade.trimmed(), fCidade, larguraNome)) {
-                texto(l, fCidade, kCinza, 0, yEsquerda + mm(1), larguraNome);
-                yEsquerda += metricas(fCidade).lineSpacing();
-            }
-            yEsquerda += mm(1);
-        }
 
         const double x = FLargura - direita;
         double yDireita = 0;
@@ -629,18 +644,34 @@ private:
         yDireita += metricas(fTitulo).lineSpacing();
         const QFont fDado = fontePdf(10);
         if (!numero.isEmpty()) {
-            for (const QString &l : quebrar(numero, fNumero, direita)) {
-                texto(l, fNumero, kTinta, x, yDireita + mm(1), direita, Qt::AlignRight);
-                yDireita += metricas(fNumero).lineSpacing();
-            }
+            texto(numero, fNumero, kTinta, x, yDireita + mm(1), direita, Qt::AlignRight);
+            yDireita += mm(1) + metricas(fNumero).lineSpacing();
         }
-        texto(u"Emissão: "_s + F.emissao, fDado, kCinza, x, yDireita + mm(1.5), direita,
+        texto(u"Emissão: "_s + F.emissao, fDado, kCinza, x, yDireita + mm(0.5), direita,
               Qt::AlignRight);
-        yDireita += mm(1.5) + metricas(fDado).lineSpacing();
+        yDireita += mm(0.5) + metricas(fDado).lineSpacing();
 
-        y = std::max(yEsquerda, yDireita) + mm(4);
+        const int pagina = FPagina;
+        double yEsquerda = 0;
+        const QFont fNome = fontePdf(19, true);
+        for (const QString &l : quebrar(F.nome.trimmed(), fNome, larguraNome)) {
+            if (!antesDaLinha(yEsquerda, metricas(fNome).lineSpacing()))
+                return false;
+            texto(l, fNome, kTinta, 0, yEsquerda, larguraNome);
+            yEsquerda += metricas(fNome).lineSpacing();
+        }
+        const QFont fCidade = fontePdf(11);
+        for (const QString &l : quebrar(F.cidade.trimmed(), fCidade, larguraNome)) {
+            if (!antesDaLinha(yEsquerda, mm(1) + metricas(fCidade).lineSpacing()))
+                return false;
+            texto(l, fCidade, kCinza, 0, yEsquerda + mm(1), larguraNome);
+            yEsquerda += mm(1) + metricas(fCidade).lineSpacing();
+        }
+
+        y = (FPagina == pagina ? std::max(yEsquerda, yDireita) : yEsquerda) + mm(4);
         fio(y, 0, FLargura, kAcento, 0.6);
         y += mm(9);
+        return true;
     }
 
     void rotulo(const QString &s, double x, double topo, double largura,
@@ -648,31 +679,11 @@ private:
         texto(s, fontePdf(8, true), cor, x, topo, largura);
     }
 
-    // The customer on the left; the due date and the status in a box on the right.
-    void clienteEVencimento() {
+    // The due date and the status in a box on the right, the customer on the left.
+    bool clienteEVencimento() {
         const double larguraCaixa = mm(66);
         const double larguraCliente = FLargura - larguraCaixa - mm(10);
         const double topo = y;
-
-        double yc = topo;
-        const QStringList contatos = {F.email.trimmed(), F.telefone.trimmed()};
-        if (!F.cliente.trimmed().isEmpty() || !F.email.trimmed().isEmpty() ||
-            !F.telefone.trimmed().isEmpty()) {
-            rotulo(u"CLIENTE"_s, 0, yc, larguraCliente, kAcento);
-            yc += metricas(fontePdf(8, true)).lineSpacing() + mm(1.5);
-            const QFont fCliente = fontePdf(13, true);
-            for (const QString &l : quebrar(F.cliente.trimmed(), fCliente, larguraCliente)) {
-                texto(l, fCliente, kTinta, 0, yc, larguraCliente);
-                yc += metricas(fCliente).lineSpacing();
-            }
-            const QFont fContato = fontePdf(10.5);
-            for (const QString &c : contatos) {
-                for (const QString &l : quebrar(c, fContato, larguraCliente)) {
-                    texto(l, fContato, kTinta, 0, yc + mm(0.8), larguraCliente);
-                    yc += metricas(fContato).lineSpacing() + mm(0.8);
-                }
-            }
-        }
 
         const double xCaixa = FLargura - larguraCaixa;
         const double recuo = mm(6);
@@ -696,12 +707,37 @@ private:
         yb += metricas(fRotulo).lineSpacing() + mm(1);
         texto(textoStatus(F.status), fStatus, cor, xCaixa + recuo, yb, larguraDentro);
 
-        y = std::max(yc, topo + alturaCaixa) + mm(11);
+        const int pagina = FPagina;
+        double yc = topo;
+        if (!F.cliente.trimmed().isEmpty() || !F.email.trimmed().isEmpty() ||
+            !F.telefone.trimmed().isEmpty()) {
+            rotulo(u"CLIENTE"_s, 0, yc, larguraCliente, kAcento);
+            yc += metricas(fRotulo).lineSpacing() + mm(1.5);
+            const QFont fCliente = fontePdf(13, true);
+            for (const QString &l : quebrar(F.cliente.trimmed(), fCliente, larguraCliente)) {
+                if (!antesDaLinha(yc, metricas(fCliente).lineSpacing()))
+                    return false;
+                texto(l, fCliente, kTinta, 0, yc, larguraCliente);
+                yc += metricas(fCliente).lineSpacing();
+            }
+            const QFont fContato = fontePdf(10.5);
+            for (const QString &c : {F.email.trimmed(), F.telefone.trimmed()}) {
+                for (const QString &l : quebrar(c, fContato, larguraCliente)) {
+                    if (!antesDaLinha(yc, mm(0.8) + metricas(fContato).lineSpacing()))
+                        return false;
+                    texto(l, fContato, kTinta, 0, yc + mm(0.8), larguraCliente);
+                    yc += mm(0.8) + metricas(fContato).lineSpacing();
+                }
+            }
+        }
+
+        y = (FPagina == pagina ? std::max(yc, topo + alturaCaixa) : yc) + mm(11);
+        return true;
     }
 
     void cabecalhoTabela(bool continuacao) {
         const QFont f = fontePdf(9, true);
-        const double altura = mm(8);
+        const double altura = mm(kAlturaCabecalhoTabelaMm);
         retangulo(QRectF(0, y, FLargura, altura), kAcento);
         const double topo = y + (altura - metricas(f).height()) / 2;
         texto(continuacao ? u"DESCRIÇÃO (continuação)"_s : u"DESCRIÇÃO"_s, f, Qt::white, mm(3),
@@ -713,7 +749,6 @@ private:
     // The description (and the details under it) beside the amount, then the total. A long
     // description runs on to the next page under the table's heading again.
     bool tabela() {
-        cabecalhoTabela(false);
         const double larguraDescricao = FLargura - mm(kColunaValorPdfMm) - mm(6);
         const QFont fDescricao = fontePdf(10.5);
         const QFont fDetalhes = fontePdf(9);
@@ -737,6 +772,11 @@ private:
             primeiroDetalhe = false;
         }
 
+        // The heading never stands alone at the foot of a page: its first row comes with it.
+        if (!antesDaLinha(y, mm(kAlturaCabecalhoTabelaMm) + mm(3) +
+                                 metricas(fDescricao).lineSpacing() * 1.1))
+            return false;
+        cabecalhoTabela(false);
         y += mm(3);
         bool primeira = true;
         for (const Linha &l : linhas) {
@@ -812,12 +852,15 @@ private:
                 partes << s;
         }
         if (!partes.isEmpty())
-            dados << quebrar(u"Recebedor: "_s + partes.join(u" · "_s), fDado, larguraTexto);
+            dados << ateDuasLinhas(
+                quebrar(u"Recebedor: "_s + partes.join(u" · "_s), fDado, larguraTexto), fDado,
+                larguraTexto);
         if (!F.chave.trimmed().isEmpty()) {
             QString s = u"Chave Pix"_s;
             if (!F.tipo.trimmed().isEmpty())
                 s += u" ("_s + nomeTipoChave(F.tipo) + u')';
-            dados << quebrar(s + u": "_s + F.chave.trimmed(), fDado, larguraTexto);
+            dados << ateDuasLinhas(quebrar(s + u": "_s + F.chave.trimmed(), fDado, larguraTexto),
+                                   fDado, larguraTexto);
         }
         const QStringList codigo = quebrar(F.payload, fCodigo, larguraCodigo, true);
 

@@ -147,6 +147,7 @@ private slots:
     void pdfDeVariasPaginas();
     void pdfStatusEValor_data();
     void pdfStatusEValor();
+    void pdfComNomesLongos();
     void pdfComIdentificadorHostil_data();
     void pdfComIdentificadorHostil();
     void pdfRecusadoOuSemGravar();
@@ -426,6 +427,38 @@ void TestVerFatura::pdfStatusEValor() {
     QVERIFY(texto.contains(u"maria.souza@exemplo.com.br"_s));
     QCOMPARE(texto.count(quantia), 3); // the item's, the total and the payment part's
     QVERIFY(!texto.contains(u"PENDENTE"_s));
+}
+
+// Names no page can hold: the customer's runs on to the next page word for word, the
+// beneficiary's stands whole in the header, and the payment part still follows whole.
+void TestVerFatura::pdfComNomesLongos() {
+    QStringList palavras;
+    for (int i = 0; i < 600; ++i)
+        palavras << u"Cliente%1"_s.arg(i, 3, 10, QChar(u'0'));
+    const QString beneficiario = QStringList(40, u"Recebedora"_s).join(u' ') + u" Fim"_s;
+    DadosFatura d;
+    d.cliente = palavras.join(u' ');
+    const int id =
+        int(F->fatura(F->chave(u"+5511912345678"_s, u"TELEFONE"_s, beneficiario, u"Natal"_s), d));
+    const QString arquivo = TFatura::SalvarFaturaComoPdf(id);
+    if (!kLePdf)
+        QSKIP("no PDF reader on this system");
+
+    const QList<QImage> lidas = paginas(arquivo);
+    QVERIFY2(lidas.size() >= 2, qPrintable(QString::number(lidas.size())));
+    QCOMPARE(decodificar(lidas.constLast()),
+             payloadDoTexto(TFatura::GerarTextoFatura(id, 50, false)));
+    const QString corrido =
+        semEspacos(QString::fromUtf8(poppler(u"pdftotext"_s, {arquivo, u"-"_s})));
+    qsizetype onde = 0;
+    for (const QString &palavra : palavras) {
+        onde = corrido.indexOf(palavra, onde);
+        QVERIFY2(onde >= 0, qPrintable(palavra));
+    }
+    QVERIFY(corrido.contains(semEspacos(beneficiario)));
+    // The one-line table starts on the page that holds its row, not under a lone heading.
+    QVERIFY(!corrido.contains(u"(continuação)"_s));
+    QVERIFY(corrido.contains(u"PaguecomPix"_s));
 }
 
 // The identifier is typed by the user: whatever it holds, the PDF lands in the invoices
