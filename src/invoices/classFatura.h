@@ -33,8 +33,11 @@ public:
     // for a missing invoice (before any folder or file is made) or a failed write.
     static QString SalvarFaturaComoImagem(int id_fatura, int LarguraTotal, bool copiar);
     // Writes the invoice as an A4 PDF beside its picture, under the picture's name ending in
-    // ".pdf": the text with the payload broken into lines, and under it the QR code drawn
-    // as vector squares, sharp at any zoom and on any printer. Returns the file's full path.
+    // ".pdf", laid out as an invoice in the program's proportional face: who is paid, the
+    // customer, the due date and the status, the description and amount in a table, and
+    // "Pague com Pix" with the QR code drawn as vector squares (sharp at any zoom and on any
+    // printer) and the payload in small type under it. A long description runs on to further
+    // pages. Returns the file's full path.
     // Throws FaturaError for a missing invoice, a payload banks refuse (no file is written
     // then) or a failed write, which leaves any earlier file as it was.
     static QString SalvarFaturaComoPdf(int id_fatura);

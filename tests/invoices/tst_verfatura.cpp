@@ -145,6 +145,9 @@ private slots:
     void salvarImagem();
     void salvarPdf();
     void pdfDeVariasPaginas();
+    void pdfStatusEValor_data();
+    void pdfStatusEValor();
+    void pdfComNomesLongos();
     void pdfComIdentificadorHostil_data();
     void pdfComIdentificadorHostil();
     void pdfRecusadoOuSemGravar();
@@ -261,18 +264,38 @@ void TestVerFatura::salvarImagem() {
     QCOMPARE(FPastas->urls, (QList<QUrl>{pasta, pasta}));
 }
 
-// The saved PDF read back by tools that share nothing with ours: the invoice text and the
-// payload as text, one A4 page, and the QR code as vector squares (no picture in the file)
-// that a decoder reads from the printed page.
-static void lerPdfSalvo(int id, const QString &arquivo, const QString &payload) {
+// The saved PDF read back by tools that share nothing with ours: an invoice laid out on one
+// A4 page (who is paid, the customer, what is sold and for how much, when it is due and how it
+// stands, the payment part), and the QR code as vector squares (no picture in the file) that a
+// decoder reads from the printed page.
+static void lerPdfSalvo(const QString &arquivo, const QString &payload) {
     const QString texto = QString::fromUtf8(poppler(u"pdftotext"_s, {arquivo, u"-"_s}));
     QVERIFY(!texto.isEmpty());
-    for (const QString &linha : TFatura::GerarTextoFatura(id, 50, false).split(u"\r\n"_s)) {
-        if (!linha.startsWith(u"000201"))
-            QVERIFY2(texto.contains(linha), qPrintable(linha));
-    }
-    QVERIFY(texto.contains(u"DESCRIÇÃO..: Aula de violão"_s));
-    // The payload whole, broken into lines as the picture breaks it.
+    for (const QString &parte : {u"Loja do João"_s,
+                                 u"São Paulo"_s,
+                                 u"FATURA"_s,
+                                 u"Nº 7ps"_s,
+                                 u"Emissão: 14/07/2025"_s,
+                                 u"CLIENTE"_s,
+                                 u"Maria Souza"_s,
+                                 u"(11) 3333-4444"_s,
+                                 u"DESCRIÇÃO"_s,
+                                 u"Aula de violão"_s,
+                                 u"R$ 12,50"_s,
+                                 u"VENCIMENTO"_s,
+                                 u"15/07/2025"_s,
+                                 u"STATUS"_s,
+                                 u"PENDENTE"_s,
+                                 u"TOTAL"_s,
+                                 u"Pague com Pix"_s,
+                                 u"PIX COPIA E COLA"_s,
+                                 u"Chave Pix (telefone): (11) 98765-4321"_s,
+                                 u"Página 1 de 1"_s})
+        QVERIFY2(texto.contains(parte), qPrintable(parte + u"\n"_s + texto));
+    // Nothing of the fixed-width text is left: no dotted labels, no rows of signs.
+    QVERIFY(!texto.contains(u"..:"_s));
+    QVERIFY(!texto.contains(u"###"_s));
+    // The payload whole, broken into lines under the QR code.
     QVERIFY(semEspacos(texto).contains(semEspacos(payload)));
 
     const QList<QImage> lidas = paginas(arquivo);
@@ -283,6 +306,13 @@ static void lerPdfSalvo(int id, const QString &arquivo, const QString &payload) 
     const QStringList imagens = QString::fromUtf8(poppler(u"pdfimages"_s, {u"-list"_s, arquivo}))
                                     .split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(imagens.size(), 2); // the table's two heading lines alone
+    // Fonts embedded, so that the page looks the same on the customer's machine.
+    const QStringList fontes = QString::fromUtf8(poppler(u"pdffonts"_s, {arquivo}))
+                                   .split(u'\n', Qt::SkipEmptyParts)
+                                   .mid(2);
+    QVERIFY(!fontes.isEmpty());
+    for (const QString &fonte : fontes)
+        QVERIFY2(fonte.contains(u" yes "_s), qPrintable(fonte));
 }
 
 void TestVerFatura::salvarPdf() {
@@ -307,7 +337,7 @@ void TestVerFatura::salvarPdf() {
     QCOMPARE(pdf.read(5), QByteArray("%PDF-"));
     pdf.close();
     if (kLePdf) {
-        lerPdfSalvo(id, arquivo, payload);
+        lerPdfSalvo(arquivo, payload);
         if (QTest::currentTestFailed())
             return;
     }
@@ -322,14 +352,20 @@ void TestVerFatura::salvarPdf() {
     QCOMPARE(QDir(F->pastaFaturas()).entryList(QDir::Files), QStringList{u"7ps_1.pdf"_s});
 }
 
-// A description too long for one page: the text runs on, the QR code follows it whole.
+// A description and details too long for one page: the table runs on under its heading
+// again, every word arrives in order, and the payment part follows whole on the last page.
 void TestVerFatura::pdfDeVariasPaginas() {
     DadosFatura d;
     QString descricao;
     for (int i = 0; i < 100; ++i)
         descricao += u"Item %1 da lista de serviços prestados; "_s.arg(i, 3, 10, QChar(u'0'));
+    // A word wider than the column, as a pasted link is, breaks instead of running off.
+    descricao += u"https://exemplo.com.br/"_s + QString(150, u'x');
     d.descricao = descricao;
     const int id = int(F->fatura(F->chaveExemplo(), d));
+    const QString detalhes = u"Pagamento em parcela única.\nGarantia de 90 dias."_s;
+    F->conexao()->scalar(u"UPDATE tbfaturas SET detalhes = ?1 WHERE id_fatura = ?2"_s,
+                         {detalhes, id});
     const QString arquivo = TFatura::SalvarFaturaComoPdf(id);
     if (!kLePdf)
         QSKIP("no PDF reader on this system");
@@ -338,9 +374,91 @@ void TestVerFatura::pdfDeVariasPaginas() {
     QVERIFY2(lidas.size() >= 2, qPrintable(QString::number(lidas.size())));
     const QString payload = payloadDoTexto(TFatura::GerarTextoFatura(id, 50, false));
     QCOMPARE(decodificar(lidas.constLast()), payload);
+    QVERIFY(decodificar(lidas.constFirst()).isEmpty());
+
     const QString texto = QString::fromUtf8(poppler(u"pdftotext"_s, {arquivo, u"-"_s}));
-    QVERIFY(semEspacos(texto).contains(semEspacos(descricao)));
-    QVERIFY(semEspacos(texto).contains(semEspacos(payload)));
+    // Every word of the description and the details, in order, headings and footers
+    // of the pages between them.
+    qsizetype onde = 0;
+    const QString corrido = semEspacos(texto);
+    for (const QString &palavra :
+         (descricao + u' ' + detalhes).split(QRegularExpression(u"\\s+"_s), Qt::SkipEmptyParts)) {
+        onde = corrido.indexOf(palavra, onde);
+        QVERIFY2(onde >= 0, qPrintable(palavra));
+        onde += palavra.size();
+    }
+    QVERIFY(corrido.contains(semEspacos(payload)));
+    QVERIFY(texto.contains(u"DESCRIÇÃO (continuação)"_s));
+    const QString total = QString::number(lidas.size());
+    for (int i = 1; i <= lidas.size(); ++i)
+        QVERIFY(texto.contains(u"Página %1 de %2"_s.arg(i).arg(total)));
+    QCOMPARE(texto.count(u"Pague com Pix"_s), 1);
+}
+
+// The status and the amount read as in the text document; the e-mail joins the customer.
+void TestVerFatura::pdfStatusEValor_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<double>("valor");
+    QTest::addColumn<QString>("palavra");
+    QTest::addColumn<QString>("quantia");
+    QTest::newRow("pago") << 1 << 1234.5 << u"PAGO"_s << u"R$ 1234,50"_s;
+    QTest::newRow("vencida") << 2 << 0.1 << u"VENCIDA"_s << u"R$ 0,10"_s;
+    QTest::newRow("cancelada") << 3 << 99.999 << u"CANCELADA"_s << u"R$ 100,00"_s;
+}
+
+void TestVerFatura::pdfStatusEValor() {
+    QFETCH(int, status);
+    QFETCH(double, valor);
+    QFETCH(QString, palavra);
+    QFETCH(QString, quantia);
+    DadosFatura d;
+    d.status = status;
+    d.valor = valor;
+    d.email = u"maria.souza@exemplo.com.br"_s;
+    const int id = int(F->fatura(F->chaveExemplo(), d));
+    const QString arquivo = TFatura::SalvarFaturaComoPdf(id);
+    if (!kLePdf)
+        QSKIP("no PDF reader on this system");
+    const QString texto = QString::fromUtf8(poppler(u"pdftotext"_s, {arquivo, u"-"_s}));
+    const QString documento = TFatura::GerarTextoFatura(id, 50, false);
+    QVERIFY(documento.contains(u": "_s + palavra + u"\r\n"_s));
+    QVERIFY(documento.contains(u": "_s + quantia + u"\r\n"_s));
+    QVERIFY2(texto.contains(palavra), qPrintable(texto));
+    QVERIFY(texto.contains(u"maria.souza@exemplo.com.br"_s));
+    QCOMPARE(texto.count(quantia), 3); // the item's, the total and the payment part's
+    QVERIFY(!texto.contains(u"PENDENTE"_s));
+}
+
+// Names no page can hold: the customer's runs on to the next page word for word, the
+// beneficiary's stands whole in the header, and the payment part still follows whole.
+void TestVerFatura::pdfComNomesLongos() {
+    QStringList palavras;
+    for (int i = 0; i < 600; ++i)
+        palavras << u"Cliente%1"_s.arg(i, 3, 10, QChar(u'0'));
+    const QString beneficiario = QStringList(40, u"Recebedora"_s).join(u' ') + u" Fim"_s;
+    DadosFatura d;
+    d.cliente = palavras.join(u' ');
+    const int id =
+        int(F->fatura(F->chave(u"+5511912345678"_s, u"TELEFONE"_s, beneficiario, u"Natal"_s), d));
+    const QString arquivo = TFatura::SalvarFaturaComoPdf(id);
+    if (!kLePdf)
+        QSKIP("no PDF reader on this system");
+
+    const QList<QImage> lidas = paginas(arquivo);
+    QVERIFY2(lidas.size() >= 2, qPrintable(QString::number(lidas.size())));
+    QCOMPARE(decodificar(lidas.constLast()),
+             payloadDoTexto(TFatura::GerarTextoFatura(id, 50, false)));
+    const QString corrido =
+        semEspacos(QString::fromUtf8(poppler(u"pdftotext"_s, {arquivo, u"-"_s})));
+    qsizetype onde = 0;
+    for (const QString &palavra : palavras) {
+        onde = corrido.indexOf(palavra, onde);
+        QVERIFY2(onde >= 0, qPrintable(palavra));
+    }
+    QVERIFY(corrido.contains(semEspacos(beneficiario)));
+    // The one-line table starts on the page that holds its row, not under a lone heading.
+    QVERIFY(!corrido.contains(u"(continuação)"_s));
+    QVERIFY(corrido.contains(u"PaguecomPix"_s));
 }
 
 // The identifier is typed by the user: whatever it holds, the PDF lands in the invoices
