@@ -9,6 +9,7 @@
 #include "invoices/AbrirEnvio.h"
 #include "invoices/EnvioFatura.h"
 #include "invoices/ExportarFaturas.h"
+#include "invoices/FaturasMensais.h"
 #include "invoices/classFatura.h"
 #include "invoices/unFraResumoFaturas.h"
 #include "invoices/unFrmVerFatura.h"
@@ -422,22 +423,7 @@ void TfrmFaturas::dblChaveClick(int index) {
 QString TfrmFaturas::gerarUniqueFatura(db::Connection *Conexao) {
     if (!Conexao)
         throw std::runtime_error("Sem conexão com o banco de dados");
-    // The sequence keeps the highest number ever given, deleted invoices included; the largest
-    // number present covers a table whose sequence row is missing.
-    const bool temSequencia =
-        Conexao
-            ->scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' "
-                                    "AND name = 'sqlite_sequence'"))
-            .toLongLong() > 0;
-    const QString sql =
-        temSequencia
-            ? QStringLiteral("SELECT max(coalesce((SELECT seq FROM sqlite_sequence WHERE name = "
-                             "'tbfaturas'), 0), coalesce((SELECT MAX(id_fatura) FROM tbfaturas), "
-                             "0))")
-            : QStringLiteral("SELECT coalesce(MAX(id_fatura), 0) FROM tbfaturas");
-    const qlonglong maior = Conexao->scalar(sql).toLongLong();
-    const qlonglong n = maior > 0 ? maior + 10000 : 10000;
-    return QString::number(n, 36);
+    return mensal::proximoIdentificador(*Conexao);
 }
 
 QString TfrmFaturas::expressaoFiltro(const QString &busca, const QList<int> &status,
