@@ -287,6 +287,7 @@ TfrmFaturas::TfrmFaturas(QWidget *owner) : QWidget(owner, Qt::Window) {
     layLista->addWidget(pnResumo);
     QWidget::setTabOrder(dbgDados, pnResumo->btnGrafico);
     pnResumo->Atualizar();
+    montarMensal();
 
     mostrarJanelaAberta(this, owner);
 }
@@ -758,6 +759,7 @@ void TfrmFaturas::btnSalvarClick() {
     }
     // The row is stored: what follows can no longer lose it, and a failure here must not be
     // reported as a failed save.
+    salvarRepeticao(q->asInteger(kFatura));
     try {
         const QString identificador = q->asString(QStringLiteral("identificador"));
         const qlonglong id = q->asInteger(kFatura);
