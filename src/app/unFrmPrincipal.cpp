@@ -20,6 +20,7 @@
 #include "app/classTreeTables.h"
 #include "db/DataSet.h"
 #include "invoices/unFrmFaturas.h"
+#include "invoices/unFrmGerarMensais.h"
 #include "keys/unFrmChaves.h"
 #include "pix/classPayload.h"
 #include "platform/HotKey.h"
@@ -157,6 +158,7 @@ TfrmPrincipal::TfrmPrincipal(QWidget *parent) : QMainWindow(parent) {
     connect(Novatabela1, &QAction::triggered, this, &TfrmPrincipal::Novatabela1Click);
     connect(Sair1, &QAction::triggered, this, &TfrmPrincipal::Sair1Click);
     connect(ImportarExtrato1, &QAction::triggered, this, &TfrmPrincipal::ImportarExtrato1Click);
+    connect(GerarMensais1, &QAction::triggered, this, &TfrmPrincipal::GerarMensais1Click);
     connect(FazerCopia1, &QAction::triggered, this, &TfrmPrincipal::FazerCopia1Click);
     connect(RestaurarCopia1, &QAction::triggered, this, &TfrmPrincipal::RestaurarCopia1Click);
     connect(btnIniciar, &QToolButton::clicked, this, &TfrmPrincipal::btnIniciarClick);
@@ -376,6 +378,10 @@ void TfrmPrincipal::btnLerPixClick() {
 
 void TfrmPrincipal::ImportarExtrato1Click() {
     comRelatorioDeErro([this] { abrirImportarExtrato(this); });
+}
+
+void TfrmPrincipal::GerarMensais1Click() {
+    comRelatorioDeErro([this] { TfrmGerarMensais::executar(this); });
 }
 
 void TfrmPrincipal::FazerCopia1Click() {

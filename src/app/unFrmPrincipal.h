@@ -75,6 +75,7 @@ public slots:
     void btnFaturasClick();
     void btnLerPixClick();
     void ImportarExtrato1Click();
+    void GerarMensais1Click();
     void FazerCopia1Click();
     void RestaurarCopia1Click();
     void tratarTeclaAtalho(int id);

@@ -9,6 +9,7 @@
 #include "invoices/AbrirEnvio.h"
 #include "invoices/EnvioFatura.h"
 #include "invoices/ExportarFaturas.h"
+#include "invoices/FaturasMensais.h"
 #include "invoices/classFatura.h"
 #include "invoices/unFraResumoFaturas.h"
 #include "invoices/unFrmVerFatura.h"
@@ -287,6 +288,7 @@ TfrmFaturas::TfrmFaturas(QWidget *owner) : QWidget(owner, Qt::Window) {
     layLista->addWidget(pnResumo);
     QWidget::setTabOrder(dbgDados, pnResumo->btnGrafico);
     pnResumo->Atualizar();
+    montarMensal();
 
     mostrarJanelaAberta(this, owner);
 }
@@ -423,22 +425,7 @@ void TfrmFaturas::dblChaveClick(int index) {
 QString TfrmFaturas::gerarUniqueFatura(db::Connection *Conexao) {
     if (!Conexao)
         throw std::runtime_error("Sem conexão com o banco de dados");
-    // The sequence keeps the highest number ever given, deleted invoices included; the largest
-    // number present covers a table whose sequence row is missing.
-    const bool temSequencia =
-        Conexao
-            ->scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' "
-                                    "AND name = 'sqlite_sequence'"))
-            .toLongLong() > 0;
-    const QString sql =
-        temSequencia
-            ? QStringLiteral("SELECT max(coalesce((SELECT seq FROM sqlite_sequence WHERE name = "
-                             "'tbfaturas'), 0), coalesce((SELECT MAX(id_fatura) FROM tbfaturas), "
-                             "0))")
-            : QStringLiteral("SELECT coalesce(MAX(id_fatura), 0) FROM tbfaturas");
-    const qlonglong maior = Conexao->scalar(sql).toLongLong();
-    const qlonglong n = maior > 0 ? maior + 10000 : 10000;
-    return QString::number(n, 36);
+    return mensal::proximoIdentificador(*Conexao);
 }
 
 QString TfrmFaturas::expressaoFiltro(const QString &busca, const QList<int> &status,
@@ -770,6 +757,7 @@ void TfrmFaturas::btnSalvarClick() {
     }
     // The row is stored: what follows can no longer lose it, and a failure here must not be
     // reported as a failed save.
+    salvarRepeticao(q->asInteger(kFatura));
     try {
         const QString identificador = q->asString(QStringLiteral("identificador"));
         const qlonglong id = q->asInteger(kFatura);

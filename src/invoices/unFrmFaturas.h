@@ -12,7 +12,10 @@
 
 #include "ui_unFrmFaturas.h"
 
+class QCompleter;
 class QEvent;
+class QSpinBox;
+class QStandardItemModel;
 class QKeyEvent;
 class QMenu;
 class QModelIndex;
@@ -47,6 +50,17 @@ public:
     QMenu *pmLembrete = nullptr;
     // The receivables band under the list.
     TfraResumoFaturas *pnResumo = nullptr;
+    // "Gerar faturas do mês" on the list's tool bar.
+    QPushButton *btnGerarMensais = nullptr;
+    // "Repetir todo mês" on the editing card: the due day, and how it ends ("sem data final",
+    // "até a data" with the date, "por N meses" with the count).
+    QCheckBox *ckbRepetir = nullptr;
+    QSpinBox *spnDiaRepetir = nullptr;
+    QComboBox *cmbFimRepetir = nullptr;
+    QDateEdit *edtRepetirAte = nullptr;
+    QSpinBox *spnRepetirMeses = nullptr;
+    // The customers of earlier invoices offered while the name is typed.
+    QCompleter *cmpCliente = nullptr;
 
     // The identifier a new invoice receives: the highest invoice number ever given, plus
     // 10000, in lower-case base 36. Numbers come from the table's AUTOINCREMENT sequence, so
@@ -130,6 +144,7 @@ public slots:
     void edtNomeClienteDblClick();
     void mmoDescricaoDblClick();
     void dblChaveClick(int index);
+    void btnGerarMensaisClick();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -150,6 +165,14 @@ private:
     void escolherCliente();
     void mostrarValor(double valor);
     double valorDigitado() const;
+    // Monthly repetition and customers remembered (unFrmFaturasMensal.cpp).
+    void montarMensal();
+    void mostrarRepeticao();
+    void salvarRepeticao(qlonglong idFatura);
+    void atualizarClientes();
+    void usarCliente(const QModelIndex &index);
+
+    QStandardItemModel *FClientes = nullptr;
 
     db::DataSetModel *FModelo = nullptr;
     db::DataSetModel *FModeloChaves = nullptr;

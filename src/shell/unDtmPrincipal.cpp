@@ -57,6 +57,18 @@ const QString kCreatePagamentos = QStringLiteral(
     "CREATE TRIGGER IF NOT EXISTS trg_tbfaturas_excluida AFTER DELETE ON tbfaturas BEGIN "
     "DELETE FROM tbfaturas_pagamento WHERE id_fatura = old.id_fatura; END");
 
+// Invoices that repeat every month, beside the invoices table: how each model invoice repeats,
+// and every month issued for it. The months issued are unique per model, so no second run,
+// second program or clock set back can issue a month twice. Deleting a model ends its
+// repetition; the months it issued stay recorded.
+const QString kCreateRecorrencia = QStringLiteral(
+    "CREATE TABLE IF NOT EXISTS tbfaturas_recorrencia ( id_fatura INTEGER PRIMARY KEY,  "
+    "dia INTEGER NOT NULL CHECK (dia BETWEEN 1 AND 31),  ate DATETIME,  meses INTEGER );"
+    "CREATE TABLE IF NOT EXISTS tbfaturas_mes_gerado ( id_modelo INTEGER NOT NULL,  "
+    "mes VARCHAR NOT NULL,  id_fatura INTEGER,  UNIQUE (id_modelo, mes) );"
+    "CREATE TRIGGER IF NOT EXISTS trg_tbfaturas_recorrencia_excluida AFTER DELETE ON tbfaturas "
+    "BEGIN DELETE FROM tbfaturas_recorrencia WHERE id_fatura = old.id_fatura; END");
+
 constexpr int kTextSize = 32767;
 
 // The columns of `tabela` in `banco`, in order; empty when there is no such table.
@@ -206,6 +218,11 @@ void TdtmPrincipal::criarTabelaPagamentos() {
     // that refuses it, a file opened read-only for one, opens as before).
     try {
         fdConnection->exec(kCreatePagamentos);
+    } catch (const db::Error &) {
+    }
+    // Likewise: without them, invoices simply do not repeat.
+    try {
+        fdConnection->exec(kCreateRecorrencia);
     } catch (const db::Error &) {
     }
 }

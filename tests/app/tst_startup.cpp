@@ -75,7 +75,9 @@ private slots:
         const QVariant tabelas = dtmPrincipal->fdConnection->scalar(
             QStringLiteral("SELECT group_concat(name, ',') FROM (SELECT name FROM sqlite_master "
                            "WHERE type = 'table' AND name LIKE 'tb%' ORDER BY name)"));
-        QCOMPARE(tabelas.toString(), QStringLiteral("tbchaves,tbfaturas,tbfaturas_pagamento"));
+        QCOMPARE(tabelas.toString(),
+                 QStringLiteral("tbchaves,tbfaturas,tbfaturas_mes_gerado,tbfaturas_pagamento,"
+                                "tbfaturas_recorrencia"));
         QVERIFY(dtmPrincipal->qryChaves->isOpen());
         QCOMPARE(dtmPrincipal->qryChaves->recordCount(), 0);
         QCOMPARE(principal->treeTables->topLevelItemCount(), 0);

@@ -110,11 +110,12 @@ void TestDtmPrincipal::firstStartCreatesSchemaInUtf16() {
              QVariant(kCreateChaves));
     QCOMPARE(rawScalar(folder.db(), u"select sql from sqlite_master where name = 'tbfaturas'"_s),
              QVariant(kCreateFaturas));
-    // The two tables, the payment days kept beside the invoices, and SQLite's own sequence
-    // table for AUTOINCREMENT.
+    // The two tables, the payment days and monthly repetitions kept beside the invoices, and
+    // SQLite's own sequence table for AUTOINCREMENT.
     QCOMPARE(rawScalar(folder.db(), u"select group_concat(name, ',') from (select name from "
                                     "sqlite_master where type = 'table' order by name)"_s),
-             QVariant(u"sqlite_sequence,tbchaves,tbfaturas,tbfaturas_pagamento"_s));
+             QVariant(u"sqlite_sequence,tbchaves,tbfaturas,tbfaturas_mes_gerado,"
+                      "tbfaturas_pagamento,tbfaturas_recorrencia"_s));
     QVERIFY(dm.qryChaves->isOpen());
     QVERIFY(dm.qryFaturas->isOpen());
     QCOMPARE(dm.qryChaves->recordCount(), 0);
