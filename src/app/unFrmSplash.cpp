@@ -49,9 +49,7 @@ TfrmSplash::TfrmSplash(QWidget *parent) : QWidget(parent) {
 }
 
 QString TfrmSplash::textoRodape() {
-    return QStringLiteral("Talvo V%1 - Build %2 - ")
-               .arg(TALVO_VERSAO_MAIOR)
-               .arg(TALVO_BUILD) +
+    return QStringLiteral("Talvo V%1 - Build %2 - ").arg(TALVO_VERSAO_MAIOR).arg(TALVO_BUILD) +
            TalvoApplication::enderecoSite();
 }
 

@@ -100,8 +100,8 @@ QString gravarQR(const QString &payload, const QString &arquivo, Gravacao modo) 
     } else {
         // Black and white only, with no caption: as a PNG of one bit per pixel the same
         // picture takes a tenth of the bytes and of the time to compress.
-        const QImage imagem = formato == "png" ? imagemMono(modulos, kEscala)
-                                               : qrpicture::imagemQR(payload, kEscala);
+        const QImage imagem =
+            formato == "png" ? imagemMono(modulos, kEscala) : qrpicture::imagemQR(payload, kEscala);
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
         QImageWriter escritor(&buffer, formato);

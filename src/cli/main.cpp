@@ -6,8 +6,8 @@
 // runs on a server or in a script without a graphical session.
 #include "cli/ComandosCli.h"
 #include "cli/TradutorCli.h"
-#include "platform/Terminal.h"
 #include "platform/Localidade.h"
+#include "platform/Terminal.h"
 
 #include <QCoreApplication>
 #include <QTextStream>

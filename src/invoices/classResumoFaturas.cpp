@@ -7,8 +7,8 @@
 #include <stdexcept>
 
 #include "db/Connection.h"
-#include "pix/MontarPayload.h"
 #include "db/DataSet.h"
+#include "pix/MontarPayload.h"
 
 using namespace Qt::StringLiterals;
 

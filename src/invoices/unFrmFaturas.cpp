@@ -204,7 +204,8 @@ TfrmFaturas::TfrmFaturas(QWidget *owner) : QWidget(owner, Qt::Window) {
     // The payload carries only ASCII letters and digits, at most 25: the box takes nothing
     // else, so what it shows is what the customer's bank will show.
     edtIdentificador->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("[A-Za-z0-9]{0,%1}").arg(pix::kMaxIdentificador)), edtIdentificador));
+        QRegularExpression(QStringLiteral("[A-Za-z0-9]{0,%1}").arg(pix::kMaxIdentificador)),
+        edtIdentificador));
     // The amount is not filtered key by key: a filter would silently drop a typed "." or "-"
     // and store another amount; it is read whole when saved, with the program's one rule.
 

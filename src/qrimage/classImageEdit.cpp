@@ -10,8 +10,8 @@ QFont TImageEdit::fonteLegenda(const QString &fontname, int fontsize, bool negri
 QImage TImageEdit::adicionarTexto(const QImage &img, const QString &texto, bool negrito,
                                   int fontsize, const QString &fontname, int margem_cima,
                                   int margem_baixo, const QColor &aColor) {
-    return qrpicture::comLegenda(img, texto, negrito, fontsize, fontname, margem_cima,
-                                 margem_baixo, aColor);
+    return qrpicture::comLegenda(img, texto, negrito, fontsize, fontname, margem_cima, margem_baixo,
+                                 aColor);
 }
 
 void TImageEdit::adicionarTexto(PictureBox *aImg, const QString &texto, bool negrito, int fontsize,

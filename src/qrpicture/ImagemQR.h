@@ -21,8 +21,7 @@ QFont fonteLegenda(const QString &fontname, int fontsize, bool negrito);
 // The picture grown by one line of text under it, centred on its width: a 24-bit copy (a null
 // image stays null).
 QImage comLegenda(const QImage &img, const QString &texto, bool negrito, int fontsize,
-                  const QString &fontname, int margem_cima, int margem_baixo,
-                  const QColor &aColor);
+                  const QString &fontname, int margem_cima, int margem_baixo, const QColor &aColor);
 
 // SVG of a symbol given at one pixel per module (as imagemQR(texto, 1) draws it), `escala`
 // units per module: a white background and ONE path that holds every dark module (runs of dark

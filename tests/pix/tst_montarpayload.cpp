@@ -29,7 +29,7 @@ private slots:
 
     void reaisDeUmDouble() {
         QCOMPARE(pix::formatarReais(1234.5), u"R$ 1.234,50"_s);
-        QCOMPARE(pix::formatarReais(0.125), u"R$ 0,13"_s); // halves away from zero
+        QCOMPARE(pix::formatarReais(0.125), u"R$ 0,13"_s);  // halves away from zero
         QCOMPARE(pix::formatarReais(-0.004), u"R$ 0,00"_s); // no "-R$ 0,00"
         QCOMPARE(pix::formatarReais(-12.0), u"-R$ 12,00"_s);
     }
@@ -77,9 +77,9 @@ private slots:
 
     void refusedPayloadIsNotHandedOut() {
         // A key longer than a payload's key field holds: banks refuse the code.
-        const pix::PayloadPix r = pix::montarPayload(
-            {QString(80, u'a') + u"@exemplo.com"_s, u"EMAIL"_s, u"Ana"_s, u"Recife"_s, u"1"_s,
-             u"A1"_s});
+        const pix::PayloadPix r =
+            pix::montarPayload({QString(80, u'a') + u"@exemplo.com"_s, u"EMAIL"_s, u"Ana"_s,
+                                u"Recife"_s, u"1"_s, u"A1"_s});
         QVERIFY(r.erroValor.isEmpty());
         QVERIFY(!r.recusa.isEmpty());
         QVERIFY(r.payload.isEmpty());

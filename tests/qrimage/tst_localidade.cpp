@@ -9,8 +9,8 @@
 #include <QTest>
 
 #include "db/DataSet.h"
-#include "qrimage/unFrmGerarQR.h"
 #include "platform/Localidade.h"
+#include "qrimage/unFrmGerarQR.h"
 #include "shell/unDtmPrincipal.h"
 #include "shell/unFrmMsg.h"
 
