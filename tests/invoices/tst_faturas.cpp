@@ -48,7 +48,7 @@ struct Fatura {
     QVariant status = 0;
     QDate vencimento;
     qlonglong chave = 1;
-    QString email, telefone;
+    QString email = {}, telefone = {};
 };
 
 QString armazenado(const QDate &d) {
