@@ -21,7 +21,8 @@ TMemoLog *gLog();
 TPayload &gPayLoad();
 TIdiomaCaptions *gC();
 
-// One time-stamped line in the activity log, when there is one.
+// One time-stamped line in the activity log (registro::logAdd), shown when a log control
+// subscribes.
 void logAdd(TLogColor cor, const QString &texto);
 
 } // namespace servicos

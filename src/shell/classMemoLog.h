@@ -3,23 +3,9 @@
 #include <QColor>
 #include <QString>
 
-class QTextEdit;
+#include "registro/Atividade.h"
 
-enum TLogColor {
-    lcPreto,
-    lcCinza,
-    lcErro,
-    lcSucesso,
-    lcImportante,
-    lcRoxo,
-    lcAlerta,
-    lcInfo,
-    lcAviso,
-    lcDebug,
-    lcDestaque,
-    lcTeal,
-    lcMaroon
-};
+class QTextEdit;
 
 // Writes the coloured, time-stamped lines of the activity log. Does not own the control.
 class TMemoLog {

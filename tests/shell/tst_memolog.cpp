@@ -1,4 +1,5 @@
 #include "shell/classIdiomaCaptions.h"
+#include "shell/Servicos.h"
 #include "shell/classMemoLog.h"
 
 #include <QFile>
@@ -22,6 +23,7 @@ private slots:
     void primeiraLinhaSemQuebraDemaisEmLinhaPropria();
     void semHoraSoTexto();
     void muitasLinhasMostramAUltima();
+    void linhasDoServicoChegamAoControleInscrito();
 };
 
 void TstMemoLog::semControleLevantaErro() {
@@ -135,6 +137,33 @@ void TstMemoLog::muitasLinhasMostramAUltima() {
     QVERIFY(sb->maximum() > 0);
     QCOMPARE(sb->value(), sb->maximum());
     QCOMPARE(memo.textCursor().position(), memo.document()->characterCount() - 1);
+}
+
+// Code that knows no window writes to the activity log service; the control registered by the
+// main window shows the line, and once it is withdrawn nothing reaches it.
+void TstMemoLog::linhasDoServicoChegamAoControleInscrito() {
+    QTextEdit memo;
+    TMemoLog log;
+    log.gMemo = &memo;
+    QStringList vistas;
+    QObject::connect(&registro::Atividade::instancia(), &registro::Atividade::linhaAdicionada,
+                     &memo, [&vistas](TLogColor, const QString &texto, bool) { vistas << texto; });
+
+    registro::logAdd(lcSucesso, QStringLiteral("antes de inscrever"));
+    QVERIFY(memo.toPlainText().isEmpty());
+
+    servicos::registrar(&log, nullptr, nullptr);
+    registro::logAdd(lcSucesso, QStringLiteral("Fatura 7ps salva!"));
+    servicos::logAdd(lcErro, QStringLiteral("pelo atalho"));
+    QVERIFY(memo.toPlainText().contains(QStringLiteral("Fatura 7ps salva!")));
+    QVERIFY(memo.toPlainText().contains(QStringLiteral("pelo atalho")));
+    QCOMPARE(memo.document()->blockCount(), 2);
+
+    servicos::retirar();
+    registro::logAdd(lcSucesso, QStringLiteral("depois de retirar"));
+    QVERIFY(!memo.toPlainText().contains(QStringLiteral("depois de retirar")));
+    // Every line was emitted, whoever listened.
+    QCOMPARE(vistas.size(), 4);
 }
 
 QTEST_MAIN(TstMemoLog)
