@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "qrencoder/QRCodeEncoder.h"
 
@@ -43,14 +44,22 @@ QImage imagemQR(const QString &texto, int escala) {
 
     // The symbol as it stands: its column index is the picture's x and its row index the
     // picture's y. A reader expects that orientation first; some take the format word of a
-    // mirrored symbol for another mask's and never find the data. Each band of escala pixel
-    // rows is one symbol row, so one scan line is built and copied down the band.
+    // mirrored symbol for another mask's and never find the data. The symbol keeps its
+    // modules column by column, so they are first read in that order into a grid of rows;
+    // then each band of escala pixel rows is one symbol row: one scan line is built and copied
+    // down the band.
+    std::vector<uchar> escuros(size_t(rows) * size_t(columns));
+    for (int column = 0; column < columns; ++column)
+        for (int row = 0; row < rows; ++row)
+            escuros[size_t(row) * size_t(columns) + size_t(column)] = symbol.IsBlack(row, column);
+
     const qsizetype lineBytes = qsizetype(image.width()) * 3;
     for (int row = 0; row < rows; ++row) {
+        const uchar *linha = escuros.data() + size_t(row) * size_t(columns);
         uchar *first = image.scanLine(row * escala);
         bool any = false;
         for (int column = 0; column < columns; ++column) {
-            if (symbol.IsBlack(row, column)) {
+            if (linha[column]) {
                 std::memset(first + qsizetype(column) * escala * 3, 0, size_t(escala) * 3);
                 any = true;
             }

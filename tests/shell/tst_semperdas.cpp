@@ -201,7 +201,9 @@ void TstSemPerdas::mortoAQualquerMomentoNadaConfirmadoSePerde() {
         const QList<QByteArray> linhas = saida.left(saida.lastIndexOf('\n') + 1).split('\n');
         bool novas = false;
         char ultimaFase = 0; // 'b' or 'x' while a copy or a confirmation is under way
-        for (const QByteArray &linha : linhas) {
+        for (const QByteArray &bruta : linhas) {
+            // A Windows child ends its lines with CR LF.
+            const QByteArray linha = bruta.trimmed();
             if (linha.isEmpty())
                 continue;
             const char tipo = linha.at(0);
