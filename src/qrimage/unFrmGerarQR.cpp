@@ -156,12 +156,6 @@ void TfrmGerarQR::selecionarTipo(const QString &tipo) {
     cmbTipo->setCurrentIndex(tipo.isEmpty() ? -1 : cmbTipo->findText(tipo, Qt::MatchExactly));
 }
 
-TfrmGerarQR::Campos TfrmGerarQR::normalizarCampos() const {
-    // The box then shows what the bank statement will.
-    const pix::PayloadPix r = pix::limparCampos(camposPix());
-    return {r.chave, r.valor, r.identificador, r.erroValor};
-}
-
 bool TfrmGerarQR::validarCampos() {
     if (edtChavePix->text().trimmed().isEmpty()) {
         mostrarErro(QStringLiteral("Não tem como gerar um QR Pix sem a chave Pix"));

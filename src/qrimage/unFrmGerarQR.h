@@ -102,15 +102,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    struct Campos {
-        QString chave, valor, identificador;
-        // Why the amount cannot be read; empty when it can.
-        QString erroValor;
-    };
     void escolherChave();
     void gerarPeloBotao();
-    // The fields as they go into the payload; the window is not changed.
-    Campos normalizarCampos() const;
+    // The fields as typed, for the payload path.
     pix::CamposPix camposPix() const;
     bool validarCampos();
     void selecionarTipo(const QString &tipo);
