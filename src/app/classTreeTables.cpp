@@ -4,6 +4,7 @@
 
 #include "db/DataSet.h"
 #include "shell/unDtmPrincipal.h"
+#include "storage/Repositorios.h"
 
 TTreeTables::TTreeTables(QTreeWidget *ATree, const TImageList *AImageList)
     : FTree(ATree), FImageList(AImageList) {}
@@ -17,9 +18,7 @@ void TTreeTables::ExibirBD() {
         return;
 
     db::DataSet qry(dtmPrincipal->fdConnection);
-    qry.setSql(QStringLiteral("SELECT chave, nome, tipo, cidade, descricao FROM tbchaves "
-                              "ORDER BY chave"));
-    qry.open();
+    storage::RepositorioChaves::abrirParaArvore(qry);
 
     const QIcon &iconeChave = FImageList->at(0);
     const QIcon &iconeDetalhe = FImageList->at(1);

@@ -1,4 +1,5 @@
 #include "gridutils/unFrmBuscarValor.h"
+#include "storage/Esquema.h"
 #include "widgets/Centralizar.h"
 
 #include <QAction>
@@ -110,9 +111,9 @@ QString TfrmBuscarValor::textoConsulta() const {
         exigirNomeSimples(n);
 
     QString ordem = QStringLiteral("id");
-    if (gTabela == u"tbchaves")
+    if (gTabela == storage::tabelaChaves())
         ordem = QStringLiteral("id_chave");
-    else if (gTabela == u"tbfaturas")
+    else if (gTabela == storage::tabelaFaturas())
         ordem = QStringLiteral("id_fatura");
 
     const QString modelo = gDistinct.trimmed().isEmpty()

@@ -3,6 +3,7 @@
 #include "db/Connection.h"
 #include "db/DataSet.h"
 #include "db/SqlText.h"
+#include "storage/Repositorios.h"
 
 #include <QSet>
 
@@ -20,9 +21,7 @@ bool combina(const QString &digitado, const QString &nome) {
 
 QList<ClienteAnterior> clientesAnteriores(db::Connection &banco) {
     db::DataSet ds(&banco);
-    ds.setSql(QStringLiteral("SELECT nome_cliente, email, telefone FROM tbfaturas WHERE "
-                             "trim(coalesce(nome_cliente, '')) <> '' ORDER BY id_fatura DESC"));
-    ds.open();
+    storage::RepositorioFaturas::abrirClientes(ds);
     QList<ClienteAnterior> lista;
     QSet<QString> vistos;
     for (int i = 0; i < ds.recordCount(); ++i) {

@@ -5,6 +5,7 @@
 #include "pix/classCamposPix.h"
 #include "pix/classPayload.h"
 #include "platform/Arquivos.h"
+#include "storage/Repositorios.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -114,8 +115,7 @@ QList<TLinhaExportada> TExportarFaturas::LinhasDoDataSet(const db::DataSet &ds) 
 
 QList<TLinhaExportada> TExportarFaturas::LerFaturas(db::Connection &conexao) {
     db::DataSet qry(&conexao);
-    qry.setSql(u"SELECT "_s + kCampos.join(u", "_s) + u" FROM tbfaturas ORDER BY id_fatura DESC"_s);
-    qry.open();
+    storage::RepositorioFaturas::abrirParaExportar(qry, kCampos);
     return LinhasDoDataSet(qry);
 }
 

@@ -43,7 +43,7 @@ public:
     // The word the list shows for a status code ("pendente", ..., "desconhecido").
     static QString PalavraStatus(const QVariant &status);
 
-    // The visible rows of a data set over tbfaturas, in its order, its filter applied.
+    // The visible rows of a data set over the invoices table, in its order, its filter applied.
     static QList<TLinhaExportada> LinhasDoDataSet(const db::DataSet &ds);
     // Every invoice of the database, newest first, as the list opens.
     static QList<TLinhaExportada> LerFaturas(db::Connection &conexao);

@@ -3,6 +3,7 @@
 #include "db/Connection.h"
 #include "db/DataSet.h"
 #include "db/Error.h"
+#include "storage/Repositorios.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -29,24 +30,6 @@ int mesesEntre(const QDate &de, const QDate &ate) {
 
 QDate inicioDoMes(const QDate &d) {
     return QDate(d.year(), d.month(), 1);
-}
-
-// Rows of a query, each as its values in column order.
-QList<QVariantList> linhas(db::Connection &banco, const QString &sql,
-                           const QList<std::pair<QString, QVariant>> &params = {}) {
-    db::DataSet ds(&banco);
-    ds.setSql(sql);
-    for (const auto &[nome, valor] : params)
-        ds.setParam(nome, valor);
-    ds.open();
-    QList<QVariantList> r;
-    for (int i = 0; i < ds.recordCount(); ++i) {
-        QVariantList l;
-        for (int c = 0; c < ds.fieldCount(); ++c)
-            l << ds.valueAt(i, c);
-        r << l;
-    }
-    return r;
 }
 
 } // namespace
@@ -104,53 +87,33 @@ bool mesDevido(const Recorrencia &r, const QDate &primeiro, const QDate &ultimoE
 }
 
 QString proximoIdentificador(db::Connection &banco) {
-    // The sequence keeps the highest number ever given, deleted invoices included; the largest
-    // number present covers a table whose sequence row is missing.
-    const bool temSequencia =
-        banco
-            .scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' "
-                                   "AND name = 'sqlite_sequence'"))
-            .toLongLong() > 0;
-    const QString sql =
-        temSequencia
-            ? QStringLiteral("SELECT max(coalesce((SELECT seq FROM sqlite_sequence WHERE name = "
-                             "'tbfaturas'), 0), coalesce((SELECT MAX(id_fatura) FROM tbfaturas), "
-                             "0))")
-            : QStringLiteral("SELECT coalesce(MAX(id_fatura), 0) FROM tbfaturas");
-    const qlonglong maior = banco.scalar(sql).toLongLong();
+    // Deleted invoices' numbers are never given again.
+    const qlonglong maior = storage::RepositorioFaturas(banco).maiorNumeroJaDado();
     const qlonglong n = maior > 0 ? maior + 10000 : 10000;
     return QString::number(n, 36);
 }
 
 Marcacao lerRecorrencia(db::Connection &banco, qlonglong idFatura) {
-    const auto r = linhas(banco,
-                          QStringLiteral("SELECT dia, ate, meses FROM tbfaturas_recorrencia "
-                                         "WHERE id_fatura = :id"),
-                          {{QStringLiteral("id"), idFatura}});
+    const std::optional<QVariantList> r = storage::RepositorioFaturas(banco).recorrencia(idFatura);
     Marcacao m;
-    if (r.isEmpty())
+    if (!r)
         return m;
     m.marcada = true;
-    m.regra.dia = r[0][0].toInt();
-    m.regra.ate = diaGuardado(r[0][1]);
-    m.regra.meses = r[0][2].toInt();
+    m.regra.dia = r->at(0).toInt();
+    m.regra.ate = diaGuardado(r->at(1));
+    m.regra.meses = r->at(2).toInt();
     return m;
 }
 
 void marcarRecorrencia(db::Connection &banco, qlonglong idFatura, const Recorrencia &r) {
+    storage::RepositorioFaturas faturas(banco);
     banco.exec(QStringLiteral("SAVEPOINT marcar_recorrencia"));
     try {
-        banco.scalar(QStringLiteral("INSERT OR REPLACE INTO tbfaturas_recorrencia (id_fatura, "
-                                    "dia, ate, meses) VALUES (?1, ?2, ?3, ?4)"),
-                     {idFatura, std::clamp(r.dia, 1, 31),
-                      r.ate.isValid() ? QVariant(guardarDia(r.ate)) : QVariant(),
-                      r.meses > 0 ? QVariant(r.meses) : QVariant()});
+        faturas.gravarRecorrencia(idFatura, std::clamp(r.dia, 1, 31),
+                                  r.ate.isValid() ? QVariant(guardarDia(r.ate)) : QVariant(),
+                                  r.meses > 0 ? QVariant(r.meses) : QVariant());
         // The invoice is its own month's: that month is never issued again.
-        banco.scalar(QStringLiteral("INSERT OR IGNORE INTO tbfaturas_mes_gerado (id_modelo, mes, "
-                                    "id_fatura) SELECT id_fatura, substr(data_vencimento, 1, 7), "
-                                    "id_fatura FROM tbfaturas WHERE id_fatura = ?1 AND "
-                                    "data_vencimento IS NOT NULL"),
-                     {idFatura});
+        faturas.marcarMesDoModelo(idFatura);
         banco.exec(QStringLiteral("RELEASE marcar_recorrencia"));
     } catch (...) {
         banco.exec(QStringLiteral("ROLLBACK TO marcar_recorrencia; RELEASE marcar_recorrencia"));
@@ -159,21 +122,11 @@ void marcarRecorrencia(db::Connection &banco, qlonglong idFatura, const Recorren
 }
 
 void desmarcarRecorrencia(db::Connection &banco, qlonglong idFatura) {
-    banco.scalar(QStringLiteral("DELETE FROM tbfaturas_recorrencia WHERE id_fatura = ?1"),
-                 {idFatura});
+    storage::RepositorioFaturas(banco).apagarRecorrencia(idFatura);
 }
 
 QList<FaturaDoMes> faturasDoMes(db::Connection &banco, const QDate &hoje) {
-    const auto r = linhas(
-        banco,
-        QStringLiteral("SELECT r.id_fatura, r.dia, r.ate, r.meses, f.data_vencimento, "
-                       "(SELECT max(g.mes) FROM tbfaturas_mes_gerado g WHERE g.id_modelo = "
-                       "r.id_fatura), f.id_chave, f.nome_cliente, f.email, f.telefone, "
-                       "f.descricao_fatura, f.valor, (SELECT count(*) FROM tbfaturas_mes_gerado g "
-                       "WHERE g.id_modelo = r.id_fatura AND g.mes = :mes) "
-                       "FROM tbfaturas_recorrencia r JOIN tbfaturas f ON f.id_fatura = r.id_fatura "
-                       "ORDER BY r.id_fatura"),
-        {{QStringLiteral("mes"), chaveMes(hoje)}});
+    const auto r = storage::RepositorioFaturas(banco).modelosMensais(chaveMes(hoje));
     QList<FaturaDoMes> lista;
     for (const QVariantList &l : r) {
         Recorrencia regra;
@@ -203,26 +156,18 @@ QList<qlonglong> gerarFaturasDoMes(db::Connection &banco, const QDate &hoje) {
     // Written at once so that no other program on the same file plans the same month between
     // reading and writing; the record of issued months, unique by model and month, is the last
     // word either way.
+    storage::RepositorioFaturas faturas(banco);
     banco.exec(QStringLiteral("BEGIN IMMEDIATE"));
     QList<qlonglong> novas;
     try {
         const QString mes = chaveMes(hoje);
         for (const FaturaDoMes &f : faturasDoMes(banco, hoje)) {
-            banco.scalar(QStringLiteral("INSERT OR IGNORE INTO tbfaturas_mes_gerado (id_modelo, "
-                                        "mes) VALUES (?1, ?2)"),
-                         {f.idModelo, mes});
-            if (banco.changes() == 0)
+            if (!faturas.reservarMes(f.idModelo, mes))
                 continue;
-            banco.scalar(
-                QStringLiteral("INSERT INTO tbfaturas (id_chave, nome_cliente, email, telefone, "
-                               "descricao_fatura, identificador, data_emissao, data_vencimento, "
-                               "status, valor) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, 0, ?9)"),
-                {f.idChave, f.cliente, f.email, f.telefone, f.descricao,
-                 proximoIdentificador(banco), guardarDia(hoje), guardarDia(f.vencimento), f.valor});
-            const qlonglong id = banco.lastInsertRowId();
-            banco.scalar(QStringLiteral("UPDATE tbfaturas_mes_gerado SET id_fatura = ?1 WHERE "
-                                        "id_modelo = ?2 AND mes = ?3"),
-                         {id, f.idModelo, mes});
+            const qlonglong id = faturas.inserirPendente(
+                f.idChave, f.cliente, f.email, f.telefone, f.descricao, proximoIdentificador(banco),
+                guardarDia(hoje), guardarDia(f.vencimento), f.valor);
+            faturas.ligarMes(f.idModelo, mes, id);
             novas << id;
         }
         banco.exec(QStringLiteral("COMMIT"));

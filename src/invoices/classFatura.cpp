@@ -31,6 +31,7 @@
 #include "qrencoder/QRCodeEncoder.h"
 #include "qrimage/classQRCode.h"
 #include "shell/unDtmPrincipal.h"
+#include "storage/Repositorios.h"
 
 using namespace Qt::StringLiterals;
 
@@ -68,10 +69,7 @@ db::Connection *conexao() {
 // The invoice with its key's columns (empty when the key is gone), or nothing.
 std::unique_ptr<db::DataSet> lerFatura(int id_fatura) {
     auto qry = std::make_unique<db::DataSet>(conexao());
-    qry->setSql(u"SELECT f.*, c.chave, c.tipo, c.nome AS nome_chave, c.cidade FROM tbfaturas f "
-                "LEFT JOIN tbchaves c ON c.id_chave = f.id_chave WHERE f.id_fatura = :id"_s);
-    qry->setParam(u"id"_s, id_fatura);
-    qry->open();
+    storage::RepositorioFaturas::abrirComChave(*qry, id_fatura);
     if (qry->isEmpty())
         return nullptr;
     return qry;
@@ -297,17 +295,13 @@ QString TFatura::PastaFaturas() {
 }
 
 QString TFatura::SalvarFaturaComoImagem(int id_fatura, int LarguraTotal, bool copiar) {
-    db::DataSet qry(conexao());
-    qry.setSql(u"SELECT identificador FROM tbfaturas WHERE id_fatura = :id"_s);
-    qry.setParam(u"id"_s, id_fatura);
-    qry.open();
-    if (qry.isEmpty())
+    const std::optional<QString> identificador =
+        storage::RepositorioFaturas(*conexao()).identificador(id_fatura);
+    if (!identificador)
         throw FaturaError(kNaoEncontrada.toStdString());
-    const QString identificador = qry.asString(u"identificador"_s);
-    qry.close();
 
     const QString caminho =
-        QDir(PastaFaturas()).filePath(nomeArquivo(identificador, id_fatura, u"png"_s));
+        QDir(PastaFaturas()).filePath(nomeArquivo(*identificador, id_fatura, u"png"_s));
 
     const QString texto = GerarTextoFatura(id_fatura, LarguraTotal, true);
     RenderizarFatura(texto, caminho, copiar, id_fatura);
@@ -976,11 +970,7 @@ QString TFatura::SalvarFaturaComoPdf(int id_fatura) {
 
 bool TFatura::CopiarPayload(int id_fatura) {
     db::DataSet qry(conexao());
-    qry.setSql(u"SELECT f.valor, f.identificador, c.chave, c.tipo, c.nome, c.cidade "
-               "FROM tbfaturas f LEFT JOIN tbchaves c ON c.id_chave = f.id_chave "
-               "WHERE f.id_fatura = :id"_s);
-    qry.setParam(u"id"_s, id_fatura);
-    qry.open();
+    storage::RepositorioFaturas::abrirPagamento(qry, id_fatura);
     if (qry.isEmpty())
         return false;
     QGuiApplication::clipboard()->setText(

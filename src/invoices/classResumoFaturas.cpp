@@ -7,20 +7,12 @@
 #include <stdexcept>
 
 #include "db/Connection.h"
-#include "db/DataSet.h"
 #include "pix/MontarPayload.h"
+#include "storage/Repositorios.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// The sum of the amounts in whole cents. Each amount is rounded to the cent before it is
-// added, so the partial sums are whole numbers, which doubles add exactly; the index on
-// (status, data_vencimento, valor) that the data module keeps answers every query below
-// without reading the table's rows.
-const QString kSomaCentavos = u"coalesce(CAST(sum(round(valor * 100)) AS INTEGER), 0)"_s;
-const QString kSomaCentavosSe =
-    u"coalesce(CAST(sum(CASE WHEN %1 THEN round(valor * 100) END) AS INTEGER), 0)"_s;
 
 // Due dates are stored as "yyyy-MM-dd HH:mm:ss" text, which sorts by time: a day compared as
 // "yyyy-MM-dd" text bounds them whatever time of day they hold.
@@ -52,60 +44,26 @@ TResumo TResumoFaturas::Calcular(db::Connection *Conexao, const QDate &hoje) {
 
     // Everything still to be received, and the part of it that is late: marked overdue by the
     // user, or pending past its due date (as the list draws it in red).
-    db::DataSet abertas(Conexao);
-    abertas.setSql(
-        u"SELECT %1 AS a_receber, %2 AS vencido FROM tbfaturas WHERE status IN (0, 2)"_s.arg(
-            kSomaCentavos, kSomaCentavosSe.arg(u"status = 2 OR data_vencimento < :hoje"_s)));
-    abertas.setParam(u"hoje"_s, diaArmazenado(hoje));
-    abertas.open();
-    r.aReceber = abertas.asInteger(u"a_receber"_s);
-    r.vencido = abertas.asInteger(u"vencido"_s);
+    storage::RepositorioFaturas faturas(*Conexao);
+    const storage::RepositorioFaturas::EmAberto abertas =
+        faturas.somasEmAberto(diaArmazenado(hoje));
+    r.aReceber = abertas.aReceber;
+    r.vencido = abertas.vencido;
 
-    // Still due, by month of the due date, over the chart's months (the coming ones too). One
-    // range of the index per month: grouping the rows by month instead would sort them all
-    // first, several times slower.
-    db::DataSet meses(Conexao);
-    meses.setSql(u"WITH RECURSIVE meses(i, inicio) AS (SELECT 0, :inicio UNION ALL "
-                 "SELECT i + 1, date(inicio, '+1 month') FROM meses WHERE i < :ultimo) "
-                 "SELECT i, "
-                 "(SELECT %1 FROM tbfaturas WHERE status IN (0, 2) AND data_vencimento >= inicio "
-                 "AND data_vencimento < date(inicio, '+1 month')) AS a_receber "
-                 "FROM meses"_s.arg(kSomaCentavos));
-    meses.setParam(u"inicio"_s, diaArmazenado(primeiroMes));
-    meses.setParam(u"ultimo"_s, totalMeses - 1);
-    meses.open();
-    for (meses.first(); !meses.eof(); meses.next()) {
-        const qlonglong i = meses.asInteger(u"i"_s);
-        if (i < 0 || i >= r.meses.size())
-            continue;
-        r.meses[int(i)].aReceber = meses.asInteger(u"a_receber"_s);
-    }
+    // Still due, by month of the due date, over the chart's months (the coming ones too).
+    const QList<qint64> porMes = faturas.aReceberPorMes(diaArmazenado(primeiroMes), totalMeses);
+    for (int i = 0; i < porMes.size() && i < r.meses.size(); ++i)
+        r.meses[i].aReceber = porMes.at(i);
 
     // Received, by month of the day it was paid; an invoice paid before payment days were
-    // kept counts by its due date. Only paid invoices are read, a small part of the table.
-    // A database where the table of payment days could not be made counts by due date only.
-    const bool comDias = Conexao
-                             ->scalar(u"SELECT count(*) FROM sqlite_master WHERE type = 'table' "
-                                      "AND name = 'tbfaturas_pagamento'"_s)
-                             .toLongLong() > 0;
-    const QString pagas =
-        comDias ? u"SELECT f.valor AS valor, coalesce(p.data_pagamento, f.data_vencimento) AS "
-                  "quando FROM tbfaturas f LEFT JOIN tbfaturas_pagamento p ON p.id_fatura = "
-                  "f.id_fatura WHERE f.status = 1"_s
-                : u"SELECT valor, data_vencimento AS quando FROM tbfaturas WHERE status = 1"_s;
-    db::DataSet recebidas(Conexao);
-    recebidas.setSql(
-        u"SELECT substr(quando, 1, 7) AS mes, %1 AS recebido FROM (%2) "
-        "WHERE quando >= :inicio AND quando < :fim GROUP BY mes"_s.arg(kSomaCentavos, pagas));
-    recebidas.setParam(u"inicio"_s, diaArmazenado(primeiroMes));
-    recebidas.setParam(u"fim"_s, diaArmazenado(primeiroMes.addMonths(totalMeses)));
-    recebidas.open();
-    for (recebidas.first(); !recebidas.eof(); recebidas.next()) {
-        const QDate mes =
-            QDate::fromString(recebidas.asString(u"mes"_s) + u"-01"_s, u"yyyy-MM-dd"_s);
+    // kept counts by its due date.
+    const auto recebidas = faturas.recebidoPorMes(diaArmazenado(primeiroMes),
+                                                  diaArmazenado(primeiroMes.addMonths(totalMeses)));
+    for (const auto &[chaveMes, recebido] : recebidas) {
+        const QDate mes = QDate::fromString(chaveMes + u"-01"_s, u"yyyy-MM-dd"_s);
         for (TResumoMes &m : r.meses) {
             if (m.mes == mes)
-                m.recebido = recebidas.asInteger(u"recebido"_s);
+                m.recebido = recebido;
         }
     }
     r.recebidoMes = r.meses.at(kMesesPassados - 1).recebido;

@@ -19,7 +19,7 @@ struct TResumoMes {
 // rounded to the cent before it is added, so a hundred thousand amounts still sum exactly
 // and every figure agrees with the invoices' own texts.
 //
-// A paid invoice counts as received in the month it was paid (tbfaturas_pagamento); one paid
+// A paid invoice counts as received in the month it was paid (its recorded payment day); one paid
 // before those days were kept counts in the month it was due. Cancelled invoices and invoices
 // whose status is unknown count nowhere.
 struct TResumo {

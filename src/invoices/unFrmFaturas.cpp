@@ -22,6 +22,8 @@
 #include "shell/Servicos.h"
 #include "shell/unDtmPrincipal.h"
 #include "shell/unFrmMsg.h"
+#include "storage/Esquema.h"
+#include "storage/Repositorios.h"
 #include "widgets/DataSetView.h"
 #include "widgets/FieldLink.h"
 #include "widgets/JanelaAberta.h"
@@ -765,10 +767,7 @@ void TfrmFaturas::btnSalvarClick() {
         // A status changed later is dated by the database; an invoice entered already paid
         // was paid today.
         if (pagaAoEntrar)
-            dtmPrincipal->fdConnection->scalar(
-                QStringLiteral("INSERT OR REPLACE INTO tbfaturas_pagamento (id_fatura, "
-                               "data_pagamento) VALUES (?1, datetime('now', 'localtime'))"),
-                {id});
+            storage::RepositorioFaturas(*dtmPrincipal->fdConnection).gravarPagamentoHoje(id);
         gerarFatura();
         q->close();
         q->open();
@@ -1028,7 +1027,7 @@ void TfrmFaturas::escolherDescricaoEValor() {
     picker->gListaCampos.add(QStringLiteral("descricao_fatura"), QStringLiteral("Descrição"));
     picker->gListaCampos.add(kValor, QStringLiteral("Valor"));
     picker->gConexao = dtmPrincipal ? dtmPrincipal->fdConnection : nullptr;
-    picker->gTabela = QStringLiteral("tbfaturas");
+    picker->gTabela = storage::tabelaFaturas();
     picker->gDistinct = QStringLiteral("descricao_fatura");
     picker->ativarBusca();
     if (picker->exec() != QDialog::Accepted)
@@ -1051,7 +1050,7 @@ void TfrmFaturas::escolherCliente() {
     picker->gListaCampos.add(QStringLiteral("email"), QStringLiteral("E-mail"));
     picker->gListaCampos.add(QStringLiteral("telefone"), QStringLiteral("Telefone"));
     picker->gConexao = dtmPrincipal ? dtmPrincipal->fdConnection : nullptr;
-    picker->gTabela = QStringLiteral("tbfaturas");
+    picker->gTabela = storage::tabelaFaturas();
     picker->gDistinct = QStringLiteral("nome_cliente");
     picker->ativarBusca();
     if (picker->exec() != QDialog::Accepted)

@@ -11,6 +11,7 @@
 #include "shell/classMemoLog.h"
 #include "shell/unDtmPrincipal.h"
 #include "shell/unFrmMsg.h"
+#include "storage/Repositorios.h"
 #include "widgets/AvisoCidade.h"
 #include "widgets/DataSetView.h"
 #include "widgets/FieldLink.h"
@@ -167,10 +168,7 @@ void TfrmChaves::mostrarSituacao() {
 int TfrmChaves::faturasDaChave(const QVariant &idChave) {
     if (!dtmPrincipal || !dtmPrincipal->fdConnection || !idChave.isValid() || idChave.isNull())
         return 0;
-    return int(
-        dtmPrincipal->fdConnection
-            ->scalar(QStringLiteral("SELECT count(*) FROM tbfaturas WHERE id_chave = ?"), {idChave})
-            .toLongLong());
+    return storage::RepositorioFaturas(*dtmPrincipal->fdConnection).contarDaChave(idChave);
 }
 
 bool TfrmChaves::editando() const {

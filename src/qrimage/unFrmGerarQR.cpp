@@ -33,6 +33,8 @@
 #include "shell/classMemoLog.h"
 #include "shell/unDtmPrincipal.h"
 #include "shell/unFrmMsg.h"
+#include "storage/Esquema.h"
+#include "storage/Repositorios.h"
 
 QPointer<TfrmGerarQR> frmGerarQR;
 
@@ -230,12 +232,7 @@ void TfrmGerarQR::gerarViaFaturaID(int id_fatura) {
     if (!dtmPrincipal || !dtmPrincipal->fdConnection)
         return;
     db::DataSet qry(dtmPrincipal->fdConnection);
-    qry.setSql(QStringLiteral(
-        "SELECT f.valor, f.identificador, c.chave, c.tipo, c.nome AS nome_chave, c.cidade "
-        "FROM tbfaturas f JOIN tbchaves c ON f.id_chave = c.id_chave "
-        "WHERE f.id_fatura = :id_fatura"));
-    qry.setParam(QStringLiteral("id_fatura"), id_fatura);
-    qry.open();
+    storage::RepositorioFaturas::abrirPagamentoComChave(qry, id_fatura);
     if (qry.isEmpty())
         return;
     gerarViaDados(
@@ -297,7 +294,7 @@ void TfrmGerarQR::escolherChave() {
     picker->gListaCampos.add(QStringLiteral("nome"), QStringLiteral("Nome"));
     picker->gListaCampos.add(QStringLiteral("cidade"), QStringLiteral("Cidade"));
     picker->gConexao = dtmPrincipal ? dtmPrincipal->fdConnection : nullptr;
-    picker->gTabela = QStringLiteral("tbchaves");
+    picker->gTabela = storage::tabelaChaves();
     picker->gDistinct = QStringLiteral("chave");
     picker->ativarBusca();
     // "Ok" over a list with no row (a search that found nothing) chose no key: clearing the

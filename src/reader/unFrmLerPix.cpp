@@ -25,6 +25,7 @@
 #include "shell/classMemoLog.h"
 #include "shell/unDtmPrincipal.h"
 #include "shell/unFrmMsg.h"
+#include "storage/Repositorios.h"
 #include "widgets/JanelaAberta.h"
 #include "widgets/LembrarFoco.h"
 
@@ -369,9 +370,7 @@ void TfrmLerPix::mostrarProblemas() {
 
 bool TfrmLerPix::chaveCadastrada(const QString &chave) const {
     // Compared as the QR window's "Salvar Chave" compares: trimmed, without regard to case.
-    const QVariant n = dtmPrincipal->fdConnection->scalar(
-        u"SELECT count(*) FROM tbchaves WHERE lower(trim(chave)) = lower(trim(?1))"_s, {chave});
-    return n.toLongLong() > 0;
+    return storage::RepositorioChaves(*dtmPrincipal->fdConnection).existe(chave);
 }
 
 void TfrmLerPix::atualizarBotoes() {

@@ -7,6 +7,7 @@
 #include "shell/GuardaHandler.h"
 #include "shell/Servicos.h"
 #include "shell/classAtualizacao.h"
+#include "storage/Esquema.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -23,64 +24,7 @@ const QString TdtmPrincipal::kAvisoSomenteLeitura =
 
 namespace {
 
-const QString kCreateChaves = QStringLiteral(
-    "CREATE TABLE IF NOT EXISTS tbchaves ( id_chave INTEGER PRIMARY KEY AUTOINCREMENT,  chave "
-    "VARCHAR UNIQUE,  tipo VARCHAR,  nome VARCHAR,  descricao VARCHAR,  cidade VARCHAR )");
-
-const QString kCreateFaturas = QStringLiteral(
-    "CREATE TABLE IF NOT EXISTS tbfaturas ( id_fatura INTEGER PRIMARY KEY AUTOINCREMENT,  "
-    "id_unico VARCHAR,  id_chave INTEGER,  nome_cliente VARCHAR,  email VARCHAR,  telefone "
-    "VARCHAR,  descricao_fatura VARCHAR,  detalhes VARCHAR,  identificador VARCHAR,  "
-    "data_emissao DATETIME,  data_vencimento DATETIME,  status INTEGER DEFAULT 0,  valor REAL )");
-
-// The invoices window's receivables overview sums amounts by status and due date over the
-// whole table on every change; this index holds all three columns, so those sums read it alone
-// instead of every row.
-const QString kCreateIndiceResumo =
-    QStringLiteral("CREATE INDEX IF NOT EXISTS idx_tbfaturas_status_vencimento ON tbfaturas "
-                   "(status, data_vencimento, valor)");
-
-// When each invoice became paid, beside the invoices table rather than in it: the statement's
-// date for an imported payment, the day of the change for one marked by hand. The triggers keep
-// it whichever window or query changes the status; an invoice paid before this table existed
-// has no row and counts by its due date.
-const QString kCreatePagamentos = QStringLiteral(
-    "CREATE TABLE IF NOT EXISTS tbfaturas_pagamento ( id_fatura INTEGER PRIMARY KEY,  "
-    "data_pagamento DATETIME NOT NULL );"
-    "CREATE TRIGGER IF NOT EXISTS trg_tbfaturas_paga AFTER UPDATE OF status ON tbfaturas "
-    "WHEN new.status = 1 AND coalesce(old.status, -1) <> 1 BEGIN "
-    "INSERT OR REPLACE INTO tbfaturas_pagamento (id_fatura, data_pagamento) "
-    "VALUES (new.id_fatura, datetime('now', 'localtime')); END;"
-    "CREATE TRIGGER IF NOT EXISTS trg_tbfaturas_nao_paga AFTER UPDATE OF status ON tbfaturas "
-    "WHEN coalesce(new.status, -1) <> 1 BEGIN "
-    "DELETE FROM tbfaturas_pagamento WHERE id_fatura = old.id_fatura; END;"
-    "CREATE TRIGGER IF NOT EXISTS trg_tbfaturas_excluida AFTER DELETE ON tbfaturas BEGIN "
-    "DELETE FROM tbfaturas_pagamento WHERE id_fatura = old.id_fatura; END");
-
-// Invoices that repeat every month, beside the invoices table: how each model invoice repeats,
-// and every month issued for it. The months issued are unique per model, so no second run,
-// second program or clock set back can issue a month twice. Deleting a model ends its
-// repetition; the months it issued stay recorded.
-const QString kCreateRecorrencia = QStringLiteral(
-    "CREATE TABLE IF NOT EXISTS tbfaturas_recorrencia ( id_fatura INTEGER PRIMARY KEY,  "
-    "dia INTEGER NOT NULL CHECK (dia BETWEEN 1 AND 31),  ate DATETIME,  meses INTEGER );"
-    "CREATE TABLE IF NOT EXISTS tbfaturas_mes_gerado ( id_modelo INTEGER NOT NULL,  "
-    "mes VARCHAR NOT NULL,  id_fatura INTEGER,  UNIQUE (id_modelo, mes) );"
-    "CREATE TRIGGER IF NOT EXISTS trg_tbfaturas_recorrencia_excluida AFTER DELETE ON tbfaturas "
-    "BEGIN DELETE FROM tbfaturas_recorrencia WHERE id_fatura = old.id_fatura; END");
-
 constexpr int kTextSize = 32767;
-
-// The columns of `tabela` in `banco`, in order; empty when there is no such table.
-QStringList colunasDe(db::Connection &banco, const QString &tabela) {
-    const QString lista =
-        banco
-            .scalar(QStringLiteral("SELECT group_concat(name, char(10)) FROM "
-                                   "(SELECT name FROM pragma_table_info(?1) ORDER BY cid)"),
-                    {tabela})
-            .toString();
-    return lista.isEmpty() ? QStringList() : lista.split(QLatin1Char('\n'));
-}
 
 } // namespace
 
@@ -99,9 +43,9 @@ TdtmPrincipal::TdtmPrincipal(QObject *parent)
     dsFaturas->setObjectName(QStringLiteral("dsFaturas"));
     tmInicio->setObjectName(QStringLiteral("tmInicio"));
 
-    qryChaves->setSql(QStringLiteral("select * from tbchaves order by nome"));
+    qryChaves->setSql(storage::sqlListaChaves());
 
-    qryFaturas->setSql(QStringLiteral("select * from tbfaturas order by id_fatura desc"));
+    qryFaturas->setSql(storage::sqlListaFaturas());
     using K = db::FieldKind;
     qryFaturas->addField(QStringLiteral("id_fatura"), K::AutoInc);
     qryFaturas->addField(QStringLiteral("id_unico"), K::Text, kTextSize);
@@ -116,7 +60,7 @@ TdtmPrincipal::TdtmPrincipal(QObject *parent)
     qryFaturas->addField(QStringLiteral("data_vencimento"), K::DateTime);
     qryFaturas->addField(QStringLiteral("status"), K::Integer);
     qryFaturas->addField(QStringLiteral("valor"), K::Currency);
-    qryFaturas->setUpdateTable(QStringLiteral("tbfaturas"), QStringLiteral("id_fatura"));
+    qryFaturas->setUpdateTable(storage::tabelaFaturas(), QStringLiteral("id_fatura"));
 
     tmInicio->setInterval(1000);
     tmInicio->setSingleShot(true);
@@ -174,9 +118,9 @@ void TdtmPrincipal::abrirBD() {
         if (!gSomenteLeitura)
             fdConnection->exec(
                 QStringLiteral("PRAGMA journal_mode = DELETE; PRAGMA synchronous = FULL"));
-        qryGeral->setSql(kCreateChaves);
+        qryGeral->setSql(storage::sqlCriarChaves());
         qryGeral->execSql();
-        qryGeral->setSql(kCreateFaturas);
+        qryGeral->setSql(storage::sqlCriarFaturas());
         qryGeral->execSql();
         criarIndices();
         qryChaves->open();
@@ -207,7 +151,7 @@ void TdtmPrincipal::criarIndices() {
     // Only speed depends on the index: a database that refuses it (a file opened read-only,
     // for one) opens as it did before the index existed.
     try {
-        qryGeral->setSql(kCreateIndiceResumo);
+        qryGeral->setSql(storage::sqlCriarIndiceResumo());
         qryGeral->execSql();
     } catch (const db::Error &) {
     }
@@ -217,12 +161,12 @@ void TdtmPrincipal::criarTabelaPagamentos() {
     // Without it the program still works, counting received amounts by due date (a database
     // that refuses it, a file opened read-only for one, opens as before).
     try {
-        fdConnection->exec(kCreatePagamentos);
+        fdConnection->exec(storage::sqlCriarPagamentos());
     } catch (const db::Error &) {
     }
     // Likewise: without them, invoices simply do not repeat.
     try {
-        fdConnection->exec(kCreateRecorrencia);
+        fdConnection->exec(storage::sqlCriarRecorrencia());
     } catch (const db::Error &) {
     }
 }
@@ -294,13 +238,7 @@ void TdtmPrincipal::checkUpdates() {
 }
 
 QStringList TdtmPrincipal::colunasEsperadas(const QString &tabela) {
-    // Read from the very statements that create the tables, so the two never disagree.
-    db::Connection modelo;
-    modelo.setDatabase(QStringLiteral(":memory:"));
-    modelo.open(db::Connection::OpenMode::Create);
-    modelo.exec(kCreateChaves);
-    modelo.exec(kCreateFaturas);
-    return colunasDe(modelo, tabela);
+    return storage::colunasEsperadas(tabela);
 }
 
 QString TdtmPrincipal::prepararRestauracao(const QString &arquivo) {
@@ -355,9 +293,8 @@ QString TdtmPrincipal::prepararRestauracao(const QString &arquivo) {
             db::Connection candidato;
             candidato.setDatabase(copia.fileName());
             candidato.open(db::Connection::OpenMode::ReadWrite);
-            for (const QString &tabela :
-                 {QStringLiteral("tbchaves"), QStringLiteral("tbfaturas")}) {
-                const QStringList tem = colunasDe(candidato, tabela);
+            for (const QString &tabela : {storage::tabelaChaves(), storage::tabelaFaturas()}) {
+                const QStringList tem = storage::colunasDe(candidato, tabela);
                 if (tem.isEmpty())
                     return QStringLiteral("não é um banco de dados do Talvo (não tem a tabela "
                                           "%1)")

@@ -55,7 +55,7 @@ public:
 
     // Restoring a copy, in two steps so that the user confirms between them.
     // The file `arquivo` copied into the data folder under a temporary name and checked there:
-    // a SQLite database that passes PRAGMA integrity_check and holds tbchaves and tbfaturas
+    // a SQLite database that passes PRAGMA integrity_check and holds the keys and invoices
     // with their columns. Returns the checked copy; throws db::Error with a message naming
     // `arquivo` (and leaves nothing behind) when it is none. The chosen file is only read.
     QString prepararRestauracao(const QString &arquivo);
@@ -68,7 +68,7 @@ public:
     QString restaurarCopia(const QString &preparado);
     // A checked copy the user decided not to restore.
     void descartarRestauracao(const QString &preparado);
-    // The columns the program creates in `tabela` (tbchaves or tbfaturas), in order.
+    // The columns the program creates in `tabela` (the keys or the invoices table), in order.
     static QStringList colunasEsperadas(const QString &tabela);
 
 private:

@@ -3,6 +3,7 @@
 #include "db/Connection.h"
 #include "db/DataSet.h"
 #include "statements/classImportacaoExtrato.h"
+#include "storage/Repositorios.h"
 
 #include <QHash>
 
@@ -95,9 +96,7 @@ TConciliacao TConciliador::conciliar(const TExtrato &extrato, const QList<TFatur
 
 QList<TFaturaAberta> TConciliador::faturasAbertas(db::Connection *conexao) {
     db::DataSet q(conexao);
-    q.setSql(QStringLiteral("SELECT id_fatura, identificador, nome_cliente, valor FROM tbfaturas "
-                            "WHERE coalesce(status, 0) NOT IN (1, 3) ORDER BY id_fatura"));
-    q.open();
+    storage::RepositorioFaturas::abrirEmAberto(q);
     QList<TFaturaAberta> abertas;
     for (q.first(); !q.eof(); q.next()) {
         TFaturaAberta f;

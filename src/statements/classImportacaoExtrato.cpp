@@ -5,6 +5,7 @@
 #include "db/SqlText.h"
 #include "shell/Servicos.h"
 #include "shell/classMemoLog.h"
+#include "storage/Repositorios.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -70,11 +71,9 @@ int TImportacaoExtrato::registrar(db::Connection *conexao, const QString &arquiv
     conexao->exec(QStringLiteral("BEGIN IMMEDIATE"));
     try {
         criarTabela(conexao);
+        storage::RepositorioFaturas faturas(*conexao);
         for (const TBaixa &b : baixas) {
-            conexao->scalar(QStringLiteral("UPDATE tbfaturas SET status = 1 WHERE id_fatura = ?1 "
-                                           "AND coalesce(status, 0) NOT IN (1, 3)"),
-                            {b.idFatura});
-            if (conexao->changes() != 1)
+            if (!faturas.marcarPaga(b.idFatura))
                 throw ErroImportacao(QStringLiteral("A fatura %1 não está mais em aberto: foi "
                                                     "paga, cancelada ou excluída depois que o "
                                                     "extrato foi lido.")
@@ -83,9 +82,8 @@ int TImportacaoExtrato::registrar(db::Connection *conexao, const QString &arquiv
                                          .toStdString());
             // Received on the statement's day, not on the day it was imported.
             if (b.data.isValid())
-                conexao->scalar(QStringLiteral("INSERT OR REPLACE INTO tbfaturas_pagamento "
-                                               "(id_fatura, data_pagamento) VALUES (?1, ?2)"),
-                                {b.idFatura, db::toStorageDateTime(b.data.startOfDay())});
+                faturas.gravarDiaDoPagamento(b.idFatura,
+                                             db::toStorageDateTime(b.data.startOfDay()));
             try {
                 conexao->scalar(QStringLiteral("INSERT INTO extrato_importado (id_banco, "
                                                "id_fatura, arquivo, data_importacao) VALUES "
