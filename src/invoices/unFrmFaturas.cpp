@@ -3,7 +3,6 @@
 #include "db/Connection.h"
 #include "db/DataSet.h"
 #include "db/DataSetModel.h"
-#include "db/SqlText.h"
 #include "gridutils/classDBGridUtils.h"
 #include "gridutils/unFrmBuscarValor.h"
 #include "invoices/AbrirEnvio.h"
