@@ -5,21 +5,15 @@
 #include <QStringList>
 #include <QVariant>
 
-#include <stdexcept>
+#include "invoices/DocumentosFatura.h"
 
 class QImage;
-
-// Raised by the invoice documents, e.g. when no invoice has the number asked for. The text is
-// ready to be shown to the user (UTF-8).
-class FaturaError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // The documents handed to a customer for one stored invoice: the fixed-width text, the same
 // text marked up for a chat message, the picture with the payment QR code and the bare
 // payload. Holds no state: every call reads the invoice afresh from the data module's
-// connection with a query of its own.
+// connection with a query of its own, and has documentos (DocumentosFatura.h) build the
+// document from that record.
 class TFatura {
 public:
     // The invoice text, lines ending in CR LF; "Fatura não encontrada." when no invoice has
@@ -48,18 +42,7 @@ public:
     // What sending an invoice or its reminder needs, read afresh: the customer's contacts,
     // the invoice's words and its checked payload. Throws FaturaError for a missing invoice or
     // a payload banks refuse.
-    struct DadosEnvio {
-        QString identificador;
-        QString cliente;
-        QString email;
-        QString telefone;
-        QString descricao;
-        QString valor; // "R$ 12,50", with the decimal comma, rounded as the payload rounds it
-        QVariant status;
-        QDate vencimento;
-        QString recebedor; // the name of the key that receives the payment
-        QString payload;
-    };
+    using DadosEnvio = documentos::DadosEnvio;
     static DadosEnvio LerDadosEnvio(int id_fatura);
     // The polite chat text reminding the customer of an invoice past due, with its payload.
     static QString GerarTextoLembrete(int id_fatura);
@@ -76,15 +59,7 @@ public:
                                    const QString &identificador);
 
 private:
-    struct DadosPagamento;
-
     static void DividirTexto(const QString &texto, int largura, QStringList &lista);
-    static QImage RenderizarFatura(const QString &texto, const QString &caminho, bool copiar,
-                                   int id_fatura);
-    // Every payload this class hands to a person is built here and nowhere else.
-    static QString gerarPayloadFatura(const DadosPagamento &dados);
-    // The file name of an invoice's documents: what is safe of the identifier, "_", the
-    // number and the extension.
-    static QString nomeArquivo(const QString &identificador, int id_fatura,
-                               const QString &extensao);
+    // Puts the picture on the clipboard, or saves it as PNG at caminho.
+    static void RenderizarFatura(const QImage &imagem, const QString &caminho, bool copiar);
 };

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+#include "invoices/RegrasFaturas.h"
 #include "ui_unFrmFaturas.h"
 
 class QCompleter;
@@ -89,12 +90,9 @@ public:
         std::function<QString(QWidget *parent, const QString &titulo, const QString &filtros)>;
     static EscolherArquivo escolherArquivoExportacao;
 
-    // How a cell of the list is drawn: background, text colour and text.
-    struct Celula {
-        QColor fundo;
-        QColor texto;
-        QString conteudo;
-    };
+    // How a cell of the list is drawn: background, text colour and text. These rules live in
+    // RegrasFaturas.h; the members forward there.
+    using Celula = listaFaturas::Celula;
     // The colours and words of the status and due-date columns; other columns keep the
     // plain colours and the display text given.
     static Celula pintarCelula(const QString &campo, const QVariant &status,

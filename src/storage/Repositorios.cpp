@@ -99,14 +99,6 @@ void RepositorioFaturas::abrirPagamentoComChave(db::DataSet &ds, qlonglong idFat
           idFatura);
 }
 
-std::optional<QString> RepositorioFaturas::identificador(qlonglong idFatura) {
-    db::DataSet ds(&FBanco);
-    abrir(ds, u"SELECT identificador FROM tbfaturas WHERE id_fatura = :id"_s, idFatura);
-    if (ds.isEmpty())
-        return std::nullopt;
-    return ds.asString(u"identificador"_s);
-}
-
 void RepositorioFaturas::abrirEmAberto(db::DataSet &ds) {
     ds.setSql(u"SELECT id_fatura, identificador, nome_cliente, valor FROM tbfaturas "
               "WHERE coalesce(status, %1) NOT IN (%2, %3) ORDER BY id_fatura"_s.arg(kPendente)

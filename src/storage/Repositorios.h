@@ -37,9 +37,6 @@ public:
     // The same, as valor, identificador, chave, tipo, nome_chave, cidade, for an invoice whose
     // key still exists only.
     static void abrirPagamentoComChave(db::DataSet &ds, qlonglong idFatura);
-    // The identifier of invoice `idFatura` (empty when it has none), or nothing when there is no
-    // such invoice.
-    std::optional<QString> identificador(qlonglong idFatura);
 
     // The invoices still open (neither paid nor cancelled; no status counts as pending):
     // id_fatura, identificador, nome_cliente, valor, by number.

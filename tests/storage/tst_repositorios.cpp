@@ -183,10 +183,6 @@ private slots:
         for (ds.first(); !ds.eof(); ds.next())
             ids << ds.asInteger(u"id_fatura"_s);
         QCOMPARE(ids, QList<qlonglong>({pendente, semStatus, vencida}));
-
-        RepositorioFaturas r(b.conn);
-        QCOMPARE(r.identificador(pendente), std::optional<QString>(u"x"_s));
-        QVERIFY(!r.identificador(999));
     }
 
     void chaveExisteSemCaixaNemEspacos_data() {
