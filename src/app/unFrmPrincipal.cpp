@@ -182,9 +182,6 @@ TfrmPrincipal::~TfrmPrincipal() {
     delete FHotKey;
     FHotKey = nullptr;
     servicos::retirar();
-    delete gTree;
-    delete gLog;
-    delete gPayLoad;
 }
 
 void TfrmPrincipal::FormCreate() {
@@ -194,13 +191,13 @@ void TfrmPrincipal::FormCreate() {
     Opcoes1->setFont(fonteMenu);
 
     imgTree = {Icones::noChave(), Icones::noDetalhe()};
-    gTree = new TTreeTables(treeTables, &imgTree);
-    gPayLoad = new TPayload;
-    gLog = new TMemoLog;
+    gTree = std::make_unique<TTreeTables>(treeTables, &imgTree);
+    gPayLoad = std::make_unique<TPayload>();
+    gLog = std::make_unique<TMemoLog>();
     gLog->gMemo = mmoLog;
     gC = new TIdiomaCaptions(this);
     TIdiomaCaptions::setAtivo(gC);
-    servicos::registrar(gLog, gPayLoad, gC);
+    servicos::registrar(gLog.get(), gPayLoad.get(), gC);
     if (dtmPrincipal) {
         connect(dtmPrincipal, &TdtmPrincipal::bdAberto, this, [this] {
             // Shown as long as the database open is one that takes no writes.
@@ -295,10 +292,7 @@ TfrmImportarExtrato *TfrmPrincipal::abrirImportarExtrato(QWidget *dono) {
 }
 
 TfrmGerarQR *TfrmPrincipal::novaJanelaQR(QWidget *dono) {
-    auto *janela = new TfrmGerarQR(dono); // shows itself
-    frmGerarQR = janela;
-    connect(janela, &TfrmGerarQR::salvarChavePedida, this, &TfrmPrincipal::abrirCadastroChave);
-    return janela;
+    return TfrmGerarQR::abrir(dono, this, &TfrmPrincipal::abrirCadastroChave);
 }
 
 TfrmLerPix *TfrmPrincipal::novaJanelaLerPix(QWidget *dono) {

@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 
 #include "ui_unFrmPrincipal.h"
 
@@ -30,14 +31,16 @@ public:
     explicit TfrmPrincipal(QWidget *parent = nullptr);
     ~TfrmPrincipal() override;
 
-    // Owned by the window (gC as its QObject child, the others freed by the destructor).
-    TTreeTables *gTree = nullptr;
-    TMemoLog *gLog = nullptr;
-    TPayload *gPayLoad = nullptr;
-    TIdiomaCaptions *gC = nullptr;
-
     // Pictures of the key tree: 0 for a key node, 1 for a detail node.
     QList<QIcon> imgTree;
+
+    // Owned by the window: gC as its QObject child; the others go after the destructor has
+    // withdrawn them from the services, in the order gTree, gLog, gPayLoad (the reverse of
+    // their declaration), and before imgTree, which gTree draws with.
+    std::unique_ptr<TPayload> gPayLoad;
+    std::unique_ptr<TMemoLog> gLog;
+    std::unique_ptr<TTreeTables> gTree;
+    TIdiomaCaptions *gC = nullptr;
 
     // Identifier under which F3 is registered; only this identifier starts a new invoice.
     static constexpr int kIdTeclaAtalho = 1;

@@ -137,7 +137,6 @@ private:
     using Row = std::vector<QVariant>;
 
     void requireOpen() const;
-    void requireBrowse(const char *op);
     void checkBrowseMode(); // posts pending changes before a move
     void setState(State s);
     void rebuildView(bool keepCurrent, bool emitSignals = true);

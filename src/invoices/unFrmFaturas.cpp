@@ -777,12 +777,8 @@ void TfrmFaturas::btnGerarClick() {
             return;
         }
         const int id = int(qryFaturas()->asInteger(kFatura));
-        auto *qr = new TfrmGerarQR(this);
-        if (!qr->isWindow())
-            qr->setWindowFlag(Qt::Window);
-        frmGerarQR = qr;
         // Its "Salvar Chave" asks for a keys window, which only the program may open.
-        connect(qr, &TfrmGerarQR::salvarChavePedida, this, &TfrmFaturas::salvarChavePedida);
+        auto *qr = TfrmGerarQR::abrir(this, this, &TfrmFaturas::salvarChavePedida);
         qr->show();
         qr->gerarViaFaturaID(id);
     });

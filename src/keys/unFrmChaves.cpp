@@ -428,12 +428,8 @@ void TfrmChaves::btnGerarClick() {
             cidade = q->asString(QStringLiteral("cidade"));
         }
 
-        auto *qr = new TfrmGerarQR(this);
-        if (!qr->isWindow())
-            qr->setWindowFlag(Qt::Window);
-        frmGerarQR = qr;
         // Its "Salvar Chave" asks for a keys window, which only the program may open.
-        connect(qr, &TfrmGerarQR::salvarChavePedida, this, &TfrmChaves::salvarChavePedida);
+        auto *qr = TfrmGerarQR::abrir(this, this, &TfrmChaves::salvarChavePedida);
         qr->loadControles();
         qr->gerarViaDados(0, chave, tipo, identificador, nome, cidade);
         qr->detectarPix();

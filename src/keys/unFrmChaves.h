@@ -72,7 +72,6 @@ private:
     void descartarAlteracaoPropria();
     bool editando() const;
     void ligarDados();
-    void sincronizarGrade();
     void selecionarTipo(const QString &tipo);
     void mostrarSituacao();
     static int faturasDaChave(const QVariant &idChave);

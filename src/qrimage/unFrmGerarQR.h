@@ -24,6 +24,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+class TfrmGerarQR;
+// The QR window opened last; null once it is gone.
+extern QPointer<TfrmGerarQR> frmGerarQR;
+
 // The window that produces one Pix QR code: fields, payload text, picture with optional
 // key and name captions, and the actions on them. Remembers its fields between openings
 // in "frmgerarqr.txt".
@@ -32,6 +36,18 @@ class TfrmGerarQR : public QWidget, public Ui::TfrmGerarQR {
 public:
     explicit TfrmGerarQR(QWidget *parent = nullptr);
     ~TfrmGerarQR() override;
+
+    // Opens a new QR window owned by `dono` (it goes when `dono` goes); the window shows
+    // itself and becomes frmGerarQR. Its "Salvar Chave" requests go to `pedido` on `receptor`:
+    // a signal that passes them up, or the slot of the window that opens the keys window.
+    // The caller fills the fields.
+    template <class Receptor, class Pedido>
+    static TfrmGerarQR *abrir(QWidget *dono, Receptor *receptor, Pedido pedido) {
+        auto *janela = new TfrmGerarQR(dono);
+        frmGerarQR = janela;
+        connect(janela, &TfrmGerarQR::salvarChavePedida, receptor, pedido);
+        return janela;
+    }
 
     // Remembers the fields between windows.
     std::unique_ptr<TFormConfig> gConfig;
@@ -111,6 +127,3 @@ private:
     TPayload &payload();
     TMemoLog *log() const;
 };
-
-// The QR window opened last; null once it is gone.
-extern QPointer<TfrmGerarQR> frmGerarQR;

@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMimeData>
+#include <QScopedValueRollback>
 #include <QTextBlock>
 #include <QUrl>
 
@@ -167,9 +168,10 @@ void TfrmLerPix::lerTexto(const QString &texto) {
     FCodigos.clear();
     lstCodigos->clear();
     pnCodigos->setVisible(false);
-    FPreenchendo = true;
-    mmoCodigo->setPlainText(texto);
-    FPreenchendo = false;
+    {
+        const QScopedValueRollback preenchendo(FPreenchendo, true);
+        mmoCodigo->setPlainText(texto);
+    }
     mostrarLeitura();
 }
 
@@ -419,9 +421,10 @@ void TfrmLerPix::lstCodigosChange(int linha) {
     if (linha < 0 || linha >= FCodigos.size())
         return;
     comRelatorioDeErro([this, linha] {
-        FPreenchendo = true;
-        mmoCodigo->setPlainText(FCodigos[linha]);
-        FPreenchendo = false;
+        {
+            const QScopedValueRollback preenchendo(FPreenchendo, true);
+            mmoCodigo->setPlainText(FCodigos[linha]);
+        }
         mostrarLeitura();
     });
 }
@@ -492,15 +495,11 @@ void TfrmLerPix::btnGerarQRClick() {
         const pix::LeituraBRCode l = *FLeitura;
         bool numero = false;
         const double valor = l.valor.toDouble(&numero);
-        auto *qr = new TfrmGerarQR(this); // shows itself
+        // Its "Salvar Chave" asks for a keys window, which only the program may open.
+        auto *qr = TfrmGerarQR::abrir(this, this, &TfrmLerPix::salvarChavePedida);
         // The fields are someone else's: remembered, they would start the next QR window
         // with a stranger's key.
         qr->gGuardarCampos = false;
-        if (!qr->isWindow())
-            qr->setWindowFlag(Qt::Window);
-        frmGerarQR = qr;
-        // Its "Salvar Chave" asks for a keys window, which only the program may open.
-        connect(qr, &TfrmGerarQR::salvarChavePedida, this, &TfrmLerPix::salvarChavePedida);
         qr->gerarViaDados(numero ? valor : 0, l.chave, l.tipoChave, l.identificador, l.nome,
                           l.cidade);
         servicos::logAdd(lcSucesso, u"QR Pix igual ao código lido, para a chave "_s + l.chave);

@@ -1,4 +1,5 @@
 #include "unFrmMsg.h"
+#include "shell/MessagePresenter.h"
 #include "shell/classTextoArquivo.h"
 #include "widgets/Centralizar.h"
 #include "widgets/LembrarFoco.h"
@@ -411,19 +412,6 @@ MessagePresenter *setMessagePresenter(MessagePresenter *p) {
 
 MessagePresenter *messagePresenter() {
     return g_presenter;
-}
-
-ScriptedMessages::ScriptedMessages() : m_previous(setMessagePresenter(this)) {}
-
-ScriptedMessages::~ScriptedMessages() {
-    setMessagePresenter(m_previous);
-}
-
-int ScriptedMessages::present(const MsgRequest &req) {
-    m_requests.append(req);
-    if (req.kind == 4)
-        return answers.isEmpty() ? 6 : answers.dequeue();
-    return 1;
 }
 
 namespace {

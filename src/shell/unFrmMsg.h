@@ -5,7 +5,6 @@
 #include <QDialog>
 #include <QList>
 #include <QPixmap>
-#include <QQueue>
 #include <QString>
 
 class QTimer;
@@ -51,47 +50,6 @@ protected:
     void keyPressEvent(QKeyEvent *e) override;
     void showEvent(QShowEvent *e) override;
     bool eventFilter(QObject *obj, QEvent *e) override;
-};
-
-// A message as the functions below ask for it. kind 0 is the application's error report.
-struct MsgRequest {
-    int kind = 0;
-    QString texto;
-    int tempoSeg = 0;
-    int altura = 0;
-    QString tipId;
-};
-
-// Whatever shows messages. With none installed the functions open a real TfrmMsg modally.
-class MessagePresenter {
-public:
-    virtual ~MessagePresenter() = default;
-    virtual int present(const MsgRequest &req) = 0;
-};
-
-// Installs a presenter (nullptr = real windows) and returns the one it replaces.
-MessagePresenter *setMessagePresenter(MessagePresenter *p);
-MessagePresenter *messagePresenter();
-
-// Test seam: while alive, every message function records its request instead of showing a
-// window. `perguntar` takes the next queued answer (6 when the queue is empty); the other
-// functions leave the queue alone. A tip the user silenced is not recorded, as it would not show.
-class ScriptedMessages : public MessagePresenter {
-public:
-    ScriptedMessages();
-    ~ScriptedMessages() override;
-    ScriptedMessages(const ScriptedMessages &) = delete;
-    ScriptedMessages &operator=(const ScriptedMessages &) = delete;
-
-    QQueue<int> answers;
-    const QList<MsgRequest> &requests() const { return m_requests; }
-    void clear() { m_requests.clear(); }
-
-    int present(const MsgRequest &req) override;
-
-private:
-    MessagePresenter *m_previous = nullptr;
-    QList<MsgRequest> m_requests;
 };
 
 void mostrarInformacao(const QString &texto, int tempoSeg = 0);

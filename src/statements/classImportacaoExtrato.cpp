@@ -3,8 +3,6 @@
 #include "db/Connection.h"
 #include "db/Error.h"
 #include "db/SqlText.h"
-#include "shell/Servicos.h"
-#include "shell/classMemoLog.h"
 #include "storage/Repositorios.h"
 
 #include <QDateTime>
@@ -50,8 +48,12 @@ QSet<QString> TImportacaoExtrato::importados(db::Connection *conexao, const QStr
     return r;
 }
 
-int TImportacaoExtrato::registrar(db::Connection *conexao, const QString &arquivo,
-                                  const QList<TBaixa> &baixas) {
+QString TFaturaPaga::linhaDoLog() const {
+    return QStringLiteral("Fatura %1 marcada como paga pelo extrato %2").arg(nome, extrato);
+}
+
+QList<TFaturaPaga> TImportacaoExtrato::registrar(db::Connection *conexao, const QString &arquivo,
+                                                 const QList<TBaixa> &baixas) {
     exigirConexao(conexao);
     QHash<qlonglong, int> porFatura;
     for (const TBaixa &b : baixas) {
@@ -108,8 +110,9 @@ int TImportacaoExtrato::registrar(db::Connection *conexao, const QString &arquiv
         throw;
     }
 
+    QList<TFaturaPaga> pagas;
+    pagas.reserve(baixas.size());
     for (const TBaixa &b : baixas)
-        servicos::logAdd(lcSucesso, QStringLiteral("Fatura %1 marcada como paga pelo extrato %2")
-                                        .arg(nomeDaFatura(b), arquivo));
-    return int(baixas.size());
+        pagas << TFaturaPaga{b.idFatura, nomeDaFatura(b), b.idBanco, arquivo, b.data};
+    return pagas;
 }

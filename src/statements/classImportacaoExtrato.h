@@ -21,6 +21,18 @@ struct TBaixa {
     QDate data;            // of the transaction: the day the invoice was paid
 };
 
+// One invoice a confirmation paid, as the activity log names it.
+struct TFaturaPaga {
+    qlonglong idFatura = 0;
+    QString nome;    // its identifier, or "nº <id>" when it has none
+    QString idBanco; // of the transaction that paid it
+    QString extrato; // the statement's file name
+    QDate data;      // of the transaction
+
+    // "Fatura <nome> marcada como paga pelo extrato <extrato>"
+    QString linhaDoLog() const;
+};
+
 // A confirmation refused as a whole; the text says why, and that nothing was changed.
 class ErroImportacao : public std::runtime_error {
 public:
@@ -39,7 +51,8 @@ public:
     // Marks each invoice paid (status 1) and records its transaction, all in one database
     // transaction: an invoice no longer open (paid, cancelled or deleted since the statement
     // was read), a transaction recorded meanwhile or any database failure undoes the whole
-    // confirmation and throws. Then writes one log line per invoice. Returns how many.
-    static int registrar(db::Connection *conexao, const QString &arquivo,
-                         const QList<TBaixa> &baixas);
+    // confirmation and throws. Returns the invoices it paid, in the order given; writing them
+    // to the activity log is the caller's.
+    static QList<TFaturaPaga> registrar(db::Connection *conexao, const QString &arquivo,
+                                        const QList<TBaixa> &baixas);
 };

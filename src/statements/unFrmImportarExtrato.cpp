@@ -489,7 +489,7 @@ void TfrmImportarExtrato::confirmar() {
         return;
     }
 
-    int pagas = 0;
+    QList<TFaturaPaga> pagas;
     try {
         pagas = TImportacaoExtrato::registrar(c, FLeitura.extrato.arquivo, baixas);
     } catch (const ErroImportacao &e) {
@@ -501,10 +501,13 @@ void TfrmImportarExtrato::confirmar() {
                         .arg(QString::fromUtf8(e.what())));
         return;
     }
-    emit faturasPagas(pagas);
+    for (const TFaturaPaga &p : pagas)
+        servicos::logAdd(lcSucesso, p.linhaDoLog());
+    const int n = int(pagas.size());
+    emit faturasPagas(n);
     reconciliar();
-    mostrarInformacao(pagas == 1 ? QStringLiteral("1 fatura marcada como paga.")
-                                 : QStringLiteral("%1 faturas marcadas como pagas.").arg(pagas));
+    mostrarInformacao(n == 1 ? QStringLiteral("1 fatura marcada como paga.")
+                             : QStringLiteral("%1 faturas marcadas como pagas.").arg(n));
 }
 
 void TfrmImportarExtrato::reconciliar() {

@@ -7,6 +7,7 @@
 #include "shell/CopiaDeSeguranca.h"
 #include "shell/unDtmPrincipal.h"
 #include "shell/unFrmMsg.h"
+#include "support/ScriptedMessages.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -7,6 +7,7 @@
 #include "invoices/unFrmFaturas.h"
 #include "shell/unFrmMsg.h"
 #include "statements/unFrmImportarExtrato.h"
+#include "support/ScriptedMessages.h"
 
 #include <QFile>
 #include <QtTest>

@@ -9,6 +9,7 @@
 #include "reader/unFrmLerPix.h"
 #include "shell/unDtmPrincipal.h"
 #include "shell/unFrmMsg.h"
+#include "support/ScriptedMessages.h"
 
 #include <QAccessible>
 #include <QTest>

@@ -14,6 +14,7 @@
 #include "shell/classMemoLog.h"
 #include "shell/unDtmPrincipal.h"
 #include "shell/unFrmMsg.h"
+#include "support/ScriptedMessages.h"
 #include "widgets/EnterNoBotao.h"
 
 #include <cstdlib>
@@ -92,7 +93,9 @@ class TestPrincipal : public QObject {
     }
 
 private slots:
-    void initTestCase() { instalarEnterNoBotao(qApp); }
+    void initTestCase() {
+        instalarEnterNoBotao(qApp);
+    }
 
     void init() {
         banco = std::make_unique<BancoDeTeste>();

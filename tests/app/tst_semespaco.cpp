@@ -23,6 +23,7 @@
 #include "shell/unDtmPrincipal.h"
 #include "shell/unFrmMsg.h"
 #include "statements/classImportacaoExtrato.h"
+#include "support/ScriptedMessages.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -14,6 +14,7 @@
 #include "db/DataSet.h"
 #include "shell/unDtmPrincipal.h"
 #include "shell/unFrmMsg.h"
+#include "support/ScriptedMessages.h"
 #include "support/ServidorHttp.h"
 #include "update/unFrmUpdateApps.h"
 

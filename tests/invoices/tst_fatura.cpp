@@ -12,12 +12,13 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include "LeitorZbar.h"
 #include "faturafixture.h"
 #include "invoices/classFatura.h"
 #include "pix/classPayload.h"
 #include "qrimage/unFrmGerarQR.h"
 #include "shell/unFrmMsg.h"
-#include "LeitorZbar.h"
+#include "support/ScriptedMessages.h"
 
 using namespace Qt::StringLiterals;
 
@@ -310,8 +311,8 @@ void TestFatura::chaveExcluida() {
 // A key banks refuse (an accented letter) gives a clear message in every document and neither a
 // file nor a clipboard change.
 void TestFatura::payloadRecusadoNaoSaiEmDocumento() {
-    const int id = int(F->fatura(
-        F->chave(u"josé@exemplo.com"_s, u"EMAIL"_s, u"José"_s, u"Goiânia"_s)));
+    const int id =
+        int(F->fatura(F->chave(u"josé@exemplo.com"_s, u"EMAIL"_s, u"José"_s, u"Goiânia"_s)));
     QApplication::clipboard()->setText(u"antes"_s);
     const auto recusa = [](auto &&chamada) {
         try {

@@ -17,6 +17,7 @@
 #include "shell/classMemoLog.h"
 #include "shell/unDtmPrincipal.h"
 #include "shell/unFrmMsg.h"
+#include "support/ScriptedMessages.h"
 
 #include <QApplication>
 #include <QBarCategoryAxis>

@@ -10,6 +10,7 @@
 #include "shell/classMemoLog.h"
 #include "shell/unDtmPrincipal.h"
 #include "shell/unFrmMsg.h"
+#include "support/ScriptedMessages.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -31,6 +31,7 @@
 #include "shell/Servicos.h"
 #include "shell/classMemoLog.h"
 #include "shell/unFrmMsg.h"
+#include "support/ScriptedMessages.h"
 #include "widgets/PictureBox.h"
 
 using namespace Qt::StringLiterals;

@@ -30,6 +30,7 @@
 #include "shell/classMemoLog.h"
 #include "shell/unDtmPrincipal.h"
 #include "shell/unFrmMsg.h"
+#include "support/ScriptedMessages.h"
 #include "widgets/EnterNoBotao.h"
 #include "widgets/PictureBox.h"
 

@@ -13,6 +13,7 @@
 #include "qrimage/unFrmGerarQR.h"
 #include "shell/unDtmPrincipal.h"
 #include "shell/unFrmMsg.h"
+#include "support/ScriptedMessages.h"
 
 #include <memory>
 

@@ -30,6 +30,7 @@
 #include "shell/Servicos.h"
 #include "shell/classMemoLog.h"
 #include "shell/unFrmMsg.h"
+#include "support/ScriptedMessages.h"
 
 #include <memory>
 

@@ -1,5 +1,6 @@
 #include "PastaDeDados.h"
 #include "shell/unFrmMsg.h"
+#include "support/ScriptedMessages.h"
 
 #include <QApplication>
 #include <QFile>

@@ -236,11 +236,11 @@ private slots:
         const qlonglong c = fatura(u"7pu"_s, 300);
         int gravacoes = 0;
         sqlite3_commit_hook(conexao()->handle(), aoGravar, &gravacoes);
-        const int n = TImportacaoExtrato::registrar(
+        const QList<TFaturaPaga> pagas = TImportacaoExtrato::registrar(
             conexao(), u"julho.ofx"_s,
             {{u"ofx:1:A"_s, a, u"7ps"_s, 40}, {u"ofx:1:B"_s, b, u"7pt"_s, 55}});
         sqlite3_commit_hook(conexao()->handle(), nullptr, nullptr);
-        QCOMPARE(n, 2);
+        QCOMPARE(pagas.size(), 2);
         QCOMPARE(gravacoes, 1);
         QCOMPARE(status(a).toInt(), 1);
         QCOMPARE(status(b).toInt(), 1);
@@ -252,11 +252,12 @@ private slots:
                 .toString(),
             u"ofx:1:A=%1@julho.ofx,ofx:1:B=%2@julho.ofx"_s.arg(a).arg(b));
         QVERIFY(!conexao()->scalar(u"SELECT data_importacao FROM extrato_importado"_s).isNull());
-        const QStringList linhas = log();
-        QCOMPARE(linhas.size(), 2);
-        QVERIFY2(linhas[0].endsWith(u"Fatura 7ps marcada como paga pelo extrato julho.ofx"_s),
-                 qPrintable(linhas[0]));
-        QVERIFY(linhas[1].endsWith(u"Fatura 7pt marcada como paga pelo extrato julho.ofx"_s));
+        // What was paid comes back for the caller's log; the import itself writes none.
+        QVERIFY(log().isEmpty());
+        QCOMPARE(pagas[0].idFatura, a);
+        QCOMPARE(pagas[1].idBanco, u"ofx:1:B"_s);
+        QCOMPARE(pagas[0].linhaDoLog(), u"Fatura 7ps marcada como paga pelo extrato julho.ofx"_s);
+        QCOMPARE(pagas[1].linhaDoLog(), u"Fatura 7pt marcada como paga pelo extrato julho.ofx"_s);
 
         QCOMPARE(TImportacaoExtrato::importados(conexao(), {u"ofx:1:A"_s, u"ofx:1:C"_s}),
                  (QSet<QString>{u"ofx:1:A"_s}));

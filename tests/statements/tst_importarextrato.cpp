@@ -10,6 +10,7 @@
 #include "statements/classLeitorCsv.h"
 #include "statements/unFrmColunasExtrato.h"
 #include "statements/unFrmImportarExtrato.h"
+#include "support/ScriptedMessages.h"
 
 #include <QApplication>
 #include <QFile>

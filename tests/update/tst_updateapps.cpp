@@ -5,6 +5,7 @@
 #include "shell/classAtualizacao.h"
 #include "shell/unFrmMsg.h"
 #include "support/ChaveMinisign.h"
+#include "support/ScriptedMessages.h"
 #include "support/ServidorHttp.h"
 
 #include <QApplication>
