@@ -26,8 +26,10 @@
 #include "pix/classPayload.h"
 #include "qrencoder/QRCodeEncoder.h"
 #include "qrpicture/ImagemQR.h"
+#include "storage/StatusFatura.h"
 
 using namespace Qt::StringLiterals;
+using storage::StatusFatura;
 
 namespace {
 
@@ -97,19 +99,21 @@ QString formatarValor(double valor) {
     return TPayload::FormatMoeda(pix::textoValor(valor)).replace(u'.', QLocale().decimalPoint());
 }
 
-QString textoStatus(qlonglong status) {
-    switch (status) {
-    case 0:
-        return u"PENDENTE"_s;
-    case 1:
-        return u"PAGO"_s;
-    case 2:
-        return u"VENCIDA"_s;
-    case 3:
-        return u"CANCELADA"_s;
-    default:
+QString textoStatus(qlonglong codigo) {
+    const std::optional<StatusFatura> status = storage::statusDoCodigo(codigo);
+    if (!status)
         return u"DESCONHECIDO"_s;
+    switch (*status) {
+    case StatusFatura::Pendente:
+        return u"PENDENTE"_s;
+    case StatusFatura::Pago:
+        return u"PAGO"_s;
+    case StatusFatura::Vencido:
+        return u"VENCIDA"_s;
+    case StatusFatura::Cancelado:
+        break;
     }
+    return u"CANCELADA"_s;
 }
 
 bool ehAlfanumericoAscii(QChar c) {
@@ -406,17 +410,15 @@ QFont fontePdf(double pontos, bool negrito = false) {
     return f;
 }
 
-QColor corStatus(qlonglong status) {
-    switch (status) {
-    case 0:
+QColor corStatus(qlonglong codigo) {
+    const std::optional<StatusFatura> status = storage::statusDoCodigo(codigo);
+    if (status == StatusFatura::Pendente)
         return QColor(0xA8, 0x5A, 0x00);
-    case 1:
+    if (status == StatusFatura::Pago)
         return QColor(0x2E, 0x7D, 0x32);
-    case 2:
+    if (status == StatusFatura::Vencido)
         return QColor(0xC6, 0x28, 0x28);
-    default:
-        return QColor(0x61, 0x61, 0x61);
-    }
+    return QColor(0x61, 0x61, 0x61); // cancelled, or a number that is no status
 }
 
 // The key's type as a customer reads it.

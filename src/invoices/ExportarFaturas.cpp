@@ -6,6 +6,7 @@
 #include "pix/classPayload.h"
 #include "platform/Arquivos.h"
 #include "storage/Repositorios.h"
+#include "storage/StatusFatura.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -19,6 +20,7 @@
 #endif
 
 using namespace Qt::StringLiterals;
+using storage::StatusFatura;
 
 namespace {
 
@@ -80,17 +82,17 @@ QString TExportarFaturas::PalavraStatus(const QVariant &status) {
     bool ok = false;
     const qlonglong codigo = status.isValid() ? status.toLongLong(&ok) : -1;
     if (ok && status.typeId() != QMetaType::QString) {
-        switch (codigo) {
-        case 0:
-            return u"pendente"_s;
-        case 1:
-            return u"pago"_s;
-        case 2:
-            return u"vencido"_s;
-        case 3:
-            return u"cancelado"_s;
-        default:
-            break;
+        if (const std::optional<StatusFatura> s = storage::statusDoCodigo(codigo)) {
+            switch (*s) {
+            case StatusFatura::Pendente:
+                return u"pendente"_s;
+            case StatusFatura::Pago:
+                return u"pago"_s;
+            case StatusFatura::Vencido:
+                return u"vencido"_s;
+            case StatusFatura::Cancelado:
+                return u"cancelado"_s;
+            }
         }
     }
     return u"desconhecido"_s;

@@ -7,6 +7,9 @@
 #include "invoices/ExportarFaturas.h"
 #include "pix/MontarPayload.h"
 #include "pix/ValorDigitado.h"
+#include "storage/StatusFatura.h"
+
+using storage::StatusFatura;
 
 namespace {
 
@@ -43,8 +46,10 @@ QString expressaoFiltro(const QString &busca, const QList<int> &status, const QD
     QStringList termos;
     for (int codigo : status) {
         // "Vencido" is what the band counts as late: marked overdue, or pending and past due.
-        if (codigo == 2)
-            termos << QStringLiteral("status = 2 OR (status = 0 AND data_vencimento < ") +
+        if (codigo == storage::codigo(StatusFatura::Vencido))
+            termos << QStringLiteral("status = %1 OR (status = %2 AND data_vencimento < ")
+                              .arg(codigo)
+                              .arg(storage::codigo(StatusFatura::Pendente)) +
                           db::quoteLiteral(hoje.toString(QStringLiteral("yyyy-MM-dd"))) + u')';
         else
             termos << QStringLiteral("status = ") + QString::number(codigo);

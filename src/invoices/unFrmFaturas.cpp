@@ -24,6 +24,7 @@
 #include "shell/unFrmMsg.h"
 #include "storage/Esquema.h"
 #include "storage/Repositorios.h"
+#include "storage/StatusFatura.h"
 #include "widgets/DataSetView.h"
 #include "widgets/FieldLink.h"
 #include "widgets/JanelaAberta.h"
@@ -50,6 +51,9 @@
 
 #include <exception>
 #include <stdexcept>
+#include <utility>
+
+using storage::StatusFatura;
 
 QPointer<TfrmFaturas> frmFaturas;
 
@@ -221,15 +225,19 @@ TfrmFaturas::TfrmFaturas(QWidget *owner) : QWidget(owner, Qt::Window) {
 
     pmStatus = new QMenu(this);
     pmStatus->setObjectName(QStringLiteral("pmStatus"));
-    const QList<std::pair<QString, QString>> itens{
-        {QStringLiteral("Pendente1"), QStringLiteral("Pendente")},
-        {QStringLiteral("Pago1"), QStringLiteral("Pago")},
-        {QStringLiteral("Vencido1"), QStringLiteral("Vencido")},
-        {QStringLiteral("Cancelado1"), QStringLiteral("Cancelado")}};
-    for (int tag = 0; tag < itens.size(); ++tag) {
-        QAction *a = pmStatus->addAction(itens[tag].second);
-        a->setObjectName(itens[tag].first);
-        a->setData(tag);
+    struct ItemStatus {
+        QString nome, rotulo;
+        StatusFatura status;
+    };
+    const QList<ItemStatus> itens{
+        {QStringLiteral("Pendente1"), QStringLiteral("Pendente"), StatusFatura::Pendente},
+        {QStringLiteral("Pago1"), QStringLiteral("Pago"), StatusFatura::Pago},
+        {QStringLiteral("Vencido1"), QStringLiteral("Vencido"), StatusFatura::Vencido},
+        {QStringLiteral("Cancelado1"), QStringLiteral("Cancelado"), StatusFatura::Cancelado}};
+    for (const ItemStatus &item : itens) {
+        QAction *a = pmStatus->addAction(item.rotulo);
+        a->setObjectName(item.nome);
+        a->setData(storage::codigo(item.status)); // the number the table stores
         connect(a, &QAction::triggered, this, &TfrmFaturas::Pendente1Click);
     }
 
@@ -441,10 +449,14 @@ void TfrmFaturas::AtualizarFiltro() {
     if (!q)
         return;
     QList<int> status;
-    const QList<QCheckBox *> caixas{ckbPendente, ckbPago, ckbVencido, ckbCancelado};
-    for (int codigo = 0; codigo < caixas.size(); ++codigo) {
-        if (caixas[codigo]->isChecked())
-            status << codigo;
+    const QList<std::pair<QCheckBox *, StatusFatura>> caixas{
+        {ckbPendente, StatusFatura::Pendente},
+        {ckbPago, StatusFatura::Pago},
+        {ckbVencido, StatusFatura::Vencido},
+        {ckbCancelado, StatusFatura::Cancelado}};
+    for (const auto &[caixa, situacao] : caixas) {
+        if (caixa->isChecked())
+            status << storage::codigo(situacao);
     }
     const QString expressao = expressaoFiltro(edtFiltro->text(), status, QDate::currentDate());
 
