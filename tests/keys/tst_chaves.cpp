@@ -6,6 +6,7 @@
 #include "shell/Servicos.h"
 #include "shell/unDtmPrincipal.h"
 #include "shell/unFrmMsg.h"
+#include "support/ChavesDeTeste.h"
 #include "support/ScriptedMessages.h"
 
 #include <QApplication>
@@ -21,16 +22,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-const QString kErroSalvar = u"Houve um erro ao salvar. Verifique se esta chave já está cadastrada "
-                            u"e tente novamente"_s;
-
-struct Chave {
-    QString chave, tipo, nome, cidade, descricao;
-};
-
-} // namespace
+using namespace chavesdeteste;
 
 // The keys window on its own, on a database of its own; the log lines it writes are caught
 // by a log control of the test's.
@@ -43,28 +35,6 @@ class TestChaves : public QObject {
     TMemoLog FLog;
 
     db::DataSet *qry() const { return dtmPrincipal->qryChaves; }
-
-    void semear(const QList<Chave> &chaves) {
-        for (const Chave &c : chaves)
-            dtmPrincipal->fdConnection->scalar(
-                u"INSERT INTO tbchaves (chave, tipo, nome, cidade, descricao) "
-                u"VALUES (?1, ?2, ?3, ?4, ?5)"_s,
-                {c.chave, c.tipo, c.nome, c.cidade, c.descricao});
-        qry()->close();
-        qry()->open();
-    }
-
-    qlonglong contar(const QString &where = u"1"_s, const QVariantList &params = {}) const {
-        return dtmPrincipal->fdConnection
-            ->scalar(u"SELECT count(*) FROM tbchaves WHERE "_s + where, params)
-            .toLongLong();
-    }
-
-    QString campoNoBanco(const QString &campo, const QString &chave) const {
-        return dtmPrincipal->fdConnection
-            ->scalar(u"SELECT "_s + campo + u" FROM tbchaves WHERE chave = ?1"_s, {chave})
-            .toString();
-    }
 
     QStringList textos() const {
         QStringList r;
