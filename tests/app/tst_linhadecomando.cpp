@@ -57,6 +57,12 @@ private slots:
     }
 
     void semTela() {
+#ifdef Q_OS_WIN
+        // Qt for Windows answers a platform that cannot start with a message box of its own that
+        // waits for a click (under Wine too, whenever a display is there); a Windows session
+        // always has a display, so the case this stands for does not arise there.
+        QSKIP("No Windows session lacks a display; Qt shows its own box for this failure there.");
+#endif
         // A platform that cannot start stands for a missing display on every system.
         QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
         ambiente.insert(u"QT_QPA_PLATFORM"_s, u"nenhuma-tela"_s);
