@@ -35,16 +35,6 @@ std::unique_ptr<db::DataSet> lerFatura(int id_fatura) {
     return qry;
 }
 
-// The payment fields of an invoice row; the key's name column is named by the query.
-void lerPagamento(const db::DataSet &qry, const QString &colunaNome, RegistroFatura &r) {
-    r.chave = qry.asString(u"chave"_s);
-    r.tipo = qry.asString(u"tipo"_s);
-    r.nome_chave = qry.asString(colunaNome);
-    r.cidade = qry.asString(u"cidade"_s);
-    r.valor = qry.asFloat(u"valor"_s);
-    r.identificador = qry.asString(u"identificador"_s);
-}
-
 // The record of an invoice, or nothing when no invoice has that number.
 std::optional<RegistroFatura> lerRegistro(int id_fatura) {
     const std::unique_ptr<db::DataSet> qry = lerFatura(id_fatura);
@@ -52,7 +42,12 @@ std::optional<RegistroFatura> lerRegistro(int id_fatura) {
         return std::nullopt;
     RegistroFatura r;
     r.id_fatura = id_fatura;
-    lerPagamento(*qry, u"nome_chave"_s, r);
+    r.chave = qry->asString(u"chave"_s);
+    r.tipo = qry->asString(u"tipo"_s);
+    r.nome_chave = qry->asString(u"nome_chave"_s);
+    r.cidade = qry->asString(u"cidade"_s);
+    r.valor = qry->asFloat(u"valor"_s);
+    r.identificador = qry->asString(u"identificador"_s);
     r.data_emissao = qry->value(u"data_emissao"_s);
     r.data_vencimento = qry->value(u"data_vencimento"_s);
     r.nome_cliente = qry->asString(u"nome_cliente"_s);
@@ -128,14 +123,10 @@ QString TFatura::SalvarFaturaComoPdf(int id_fatura) {
 }
 
 bool TFatura::CopiarPayload(int id_fatura) {
-    db::DataSet qry(conexao());
-    storage::RepositorioFaturas::abrirPagamento(qry, id_fatura);
-    if (qry.isEmpty())
+    const std::optional<RegistroFatura> r = lerRegistro(id_fatura);
+    if (!r)
         return false;
-    RegistroFatura r;
-    r.id_fatura = id_fatura;
-    lerPagamento(qry, u"nome"_s, r);
-    QGuiApplication::clipboard()->setText(documentos::payloadFatura(r));
+    QGuiApplication::clipboard()->setText(documentos::payloadFatura(*r));
     return true;
 }
 

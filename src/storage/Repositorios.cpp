@@ -2,7 +2,10 @@
 
 #include "db/Connection.h"
 #include "db/DataSet.h"
+#include "db/SqlText.h"
 #include "storage/StatusFatura.h"
+
+#include <QDateTime>
 
 using namespace Qt::StringLiterals;
 
@@ -83,14 +86,6 @@ void RepositorioFaturas::abrirComChave(db::DataSet &ds, qlonglong idFatura) {
           idFatura);
 }
 
-void RepositorioFaturas::abrirPagamento(db::DataSet &ds, qlonglong idFatura) {
-    abrir(ds,
-          u"SELECT f.valor, f.identificador, c.chave, c.tipo, c.nome, c.cidade "
-          "FROM tbfaturas f LEFT JOIN tbchaves c ON c.id_chave = f.id_chave "
-          "WHERE f.id_fatura = :id"_s,
-          idFatura);
-}
-
 void RepositorioFaturas::abrirPagamentoComChave(db::DataSet &ds, qlonglong idFatura) {
     abrir(ds,
           u"SELECT f.valor, f.identificador, c.chave, c.tipo, c.nome AS nome_chave, c.cidade "
@@ -123,9 +118,7 @@ void RepositorioFaturas::gravarDiaDoPagamento(qlonglong idFatura, const QVariant
 }
 
 void RepositorioFaturas::gravarPagamentoHoje(qlonglong idFatura) {
-    FBanco.scalar(u"INSERT OR REPLACE INTO tbfaturas_pagamento (id_fatura, data_pagamento) "
-                  "VALUES (?1, datetime('now', 'localtime'))"_s,
-                  {idFatura});
+    gravarDiaDoPagamento(idFatura, db::toStorageDateTime(QDateTime::currentDateTime()));
 }
 
 int RepositorioFaturas::contarDaChave(const QVariant &idChave) {

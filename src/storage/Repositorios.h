@@ -32,10 +32,7 @@ public:
     // when the key is gone). No row when there is no such invoice.
     static void abrirComChave(db::DataSet &ds, qlonglong idFatura);
     // What paying invoice `idFatura` takes: valor, identificador and its key's chave, tipo,
-    // nome, cidade (empty when the key is gone).
-    static void abrirPagamento(db::DataSet &ds, qlonglong idFatura);
-    // The same, as valor, identificador, chave, tipo, nome_chave, cidade, for an invoice whose
-    // key still exists only.
+    // nome_chave, cidade; no row when the invoice's key is gone.
     static void abrirPagamentoComChave(db::DataSet &ds, qlonglong idFatura);
 
     // The invoices still open (neither paid nor cancelled; no status counts as pending):

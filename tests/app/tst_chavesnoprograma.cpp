@@ -54,19 +54,6 @@ class TestChavesNoPrograma : public QObject {
         return w;
     }
 
-    // Types into a field the way a user does, so the data-aware link sees it.
-    static void digitar(QLineEdit *e, const QString &texto) {
-        e->setFocus();
-        e->selectAll();
-        QTest::keyClicks(e, texto);
-    }
-
-    static void fecharEEsperar(QWidget *w) {
-        QPointer<QWidget> p(w);
-        w->close();
-        QTRY_VERIFY(p.isNull());
-    }
-
 private slots:
     void init() {
         FMsgs = std::make_unique<ScriptedMessages>();

@@ -6,9 +6,13 @@
 #include "db/DataSet.h"
 #include "shell/unDtmPrincipal.h"
 
+#include <QLineEdit>
 #include <QList>
+#include <QPointer>
 #include <QString>
+#include <QTest>
 #include <QVariantList>
+#include <QWidget>
 
 namespace chavesdeteste {
 
@@ -46,6 +50,20 @@ inline QString campoNoBanco(const QString &campo, const QString &chave) {
                      QStringLiteral(" FROM tbchaves WHERE chave = ?1"),
                  {chave})
         .toString();
+}
+
+// Types into a field the way a user does, so the data-aware link sees it.
+inline void digitar(QLineEdit *e, const QString &texto) {
+    e->setFocus();
+    e->selectAll();
+    QTest::keyClicks(e, texto);
+}
+
+// Closes `w` and waits until it is gone.
+inline void fecharEEsperar(QWidget *w) {
+    QPointer<QWidget> p(w);
+    w->close();
+    QTRY_VERIFY(p.isNull());
 }
 
 } // namespace chavesdeteste
