@@ -16,7 +16,9 @@ namespace platform {
 // forward, and ends.
 //
 // The lock of a copy that was killed is taken over: the lock file names the process that holds
-// it, and a lock whose process no longer runs is stale, however recent.
+// it, and a lock whose process no longer runs is stale, however recent. So is a lock of this
+// machine whose owner does not answer on the channel and that no process holds open (its
+// process id reused since, even by the caller itself).
 class InstanciaUnica : public QObject {
     Q_OBJECT
 public:
