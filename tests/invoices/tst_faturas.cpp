@@ -164,6 +164,9 @@ private slots:
         FLog.gMemo = FMemo.get();
         servicos::registrar(&FLog, nullptr, nullptr);
         new TdtmPrincipal();
+        // The start-up work (the day's copy, the update check) reads the data sets again: on a
+        // slow run it would fire in the middle of a case and end the invoice being typed.
+        dtmPrincipal->tmInicio->stop();
         dtmPrincipal->abrirBD();
         QVERIFY(qry()->isOpen());
         semearChaves();
@@ -441,7 +444,7 @@ private slots:
         const QString texto = FMsgs->requests().first().texto;
         QVERIFY2(texto.startsWith(u"Houve um erro ao salvar.\n"_s), qPrintable(texto));
         QVERIFY2(texto.contains(motivo), qPrintable(texto));
-        QCOMPARE(w->CardPanel1->currentWidget(), w->cardEdicao);
+        QVERIFY2(w->CardPanel1->currentWidget() == w->cardEdicao, qPrintable(FMemo->toPlainText()));
         QCOMPARE(qry()->state(), db::DataSet::State::Insert);
         QCOMPARE(w->edtNomeCliente->text(), u"Maria"_s);
         QCOMPARE(w->edtEmail->text(), u"maria@x.com"_s);
@@ -947,9 +950,6 @@ private slots:
     // The receivables band under the list: the whole table's figures, whatever the filter,
     // computed anew after a status from the menu and a deletion.
     void resumoAcompanhaAsFaturas() {
-        // The start-up timer would open the database again meanwhile, which by itself makes
-        // the band compute its figures anew.
-        dtmPrincipal->tmInicio->stop();
         const QDate hoje = QDate::currentDate();
         semear({{u"Ana"_s, 100, 0, hoje},
                 {u"Bia"_s, 25.5, 0, hoje.addDays(-1)},
