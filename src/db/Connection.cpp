@@ -61,7 +61,9 @@ void Connection::open(OpenMode mode) {
     if (FDatabase.isEmpty())
         throw Error(QStringLiteral("Nenhum banco de dados foi indicado para a conexão"));
 
-    int flags = mode == OpenMode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    // A connection belongs to the thread that opened it, so SQLite need not lock it per call.
+    int flags = (mode == OpenMode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) |
+                SQLITE_OPEN_NOMUTEX;
     if (mode == OpenMode::Create || mode == OpenMode::CreateUTF16)
         flags |= SQLITE_OPEN_CREATE;
     sqlite3 *db = nullptr;

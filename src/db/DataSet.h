@@ -2,6 +2,7 @@
 
 #include "db/Connection.h"
 #include "db/Field.h"
+#include "db/RowStore.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -142,7 +143,7 @@ private:
     void rebuildView(bool keepCurrent, bool emitSignals = true);
     void compileFilter(const QString &expression); // refuses a bad expression before it is kept
     void setCurrent(int index, bool force = false);
-    const Row *currentRow() const;
+    const QVariant *currentRow() const; // its values, or null when there is none
     QVariant storageValue(const FieldDef &f, const QVariant &v) const;
     QVariant typedValue(const FieldDef &f, const QVariant &stored) const;
     void resolveBaseTable();
@@ -162,7 +163,7 @@ private:
     // Fetched text lives in one arena per open (far fewer allocations than a QString each);
     // anything handed out of the data set is a deep copy, so nothing outlives the arena.
     std::unique_ptr<TextArena> FArena;
-    std::vector<Row> FRows; // in query order (new records where inserted)
+    RowStore FRows;         // in query order (new records where inserted)
     std::vector<int> FView; // visible order: indices into FRows
     int FCur = -1;          // index into FView
     bool FEof = false, FBof = false;

@@ -29,7 +29,8 @@ constexpr int kPausaEntreTentativasMs = 100;
 QString pastaCanonica(const QString &pasta) {
     const QFileInfo info(pasta);
     const QString canonica = info.canonicalFilePath();
-    const QString caminho = canonica.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonica;
+    const QString caminho =
+        canonica.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonica;
 #ifdef Q_OS_WIN
     // Windows names "C:\Dados" and "c:\dados" as one folder.
     return caminho.toLower();

@@ -55,8 +55,8 @@ class TestUmaCopia : public QObject {
             return u"não terminou: %1"_s.arg(p->errorString());
         if (p->exitStatus() == QProcess::NormalExit && p->exitCode() == codigo)
             return {};
-        return u"terminou com %1 (%2)"_s.arg(p->exitCode()).arg(
-            p->exitStatus() == QProcess::CrashExit ? u"falha"_s : u"normal"_s);
+        return u"terminou com %1 (%2)"_s.arg(p->exitCode())
+            .arg(p->exitStatus() == QProcess::CrashExit ? u"falha"_s : u"normal"_s);
     }
 
 private slots:

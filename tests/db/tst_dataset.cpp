@@ -69,6 +69,7 @@ private slots:
     void declaredFieldsAndParams();
     void insertPostReadsBackKeyAndDefaults();
     void insertAtCurrentAppendAtEndCancel();
+    void manyRowsKeepTheirValuesThroughInsertsAndRemovals();
     void editWritesOnlyThroughPostAndCancelRestores();
     void removeDeletesAtOnceAndIdsAreNotReused();
     void duplicateKeyKeepsInsertStateAndValues();
@@ -232,6 +233,40 @@ void TestDataSet::insertAtCurrentAppendAtEndCancel() {
     f.ds.next();
     QCOMPARE(f.ds.state(), State::Browse);
     QCOMPARE(f.onDisk(u"select qtd from pessoas where nome = 'Meio'"_s), QVariant(5LL));
+}
+
+// Rows far beyond one block of stored values: inserting and removing in the middle and at
+// the ends keeps every other row's values where they were.
+void TestDataSet::manyRowsKeepTheirValuesThroughInsertsAndRemovals() {
+    Fixture f;
+    f.conn.exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                "INSERT INTO pessoas (nome, qtd) SELECT 'p' || i, i FROM n"_s);
+    f.ds.open();
+    QCOMPARE(f.ds.recordCount(), 3006);
+    QStringList esperado = f.names();
+
+    f.ds.moveTo(1500);
+    f.ds.insert();
+    f.ds.setValue(u"nome"_s, u"meio"_s);
+    f.ds.post();
+    esperado.insert(1499, u"meio"_s);
+    f.ds.moveTo(10);
+    f.ds.remove();
+    esperado.removeAt(9);
+    f.ds.last();
+    f.ds.remove();
+    esperado.removeLast();
+    f.ds.append();
+    f.ds.setValue(u"nome"_s, u"fim"_s);
+    f.ds.post();
+    esperado.append(u"fim"_s);
+    f.ds.first();
+    f.ds.insert();
+    f.ds.cancel();
+
+    QCOMPARE(f.names(), esperado);
+    f.ds.moveTo(2000);
+    QCOMPARE(f.ds.asInteger(u"qtd"_s), f.ds.asString(u"nome"_s).mid(1).toLongLong());
 }
 
 void TestDataSet::editWritesOnlyThroughPostAndCancelRestores() {

@@ -153,7 +153,8 @@ void TestAtualizacao::semServidor() {
 // Flatpak, Snap or a system folder: the package manager updates the program.
 void TestAtualizacao::instalacaoEmPacoteNaoEscreve() {
 #ifdef Q_OS_WIN
-    QSKIP("the copy counts as packaged through Flatpak here; a Windows package is an MSIX identity");
+    QSKIP(
+        "the copy counts as packaged through Flatpak here; a Windows package is an MSIX identity");
 #endif
     Ambiente amb;
     amb.servidor.responder(kCaminho, 200, "501");
