@@ -469,6 +469,9 @@ void TfrmPrincipal::tratarTeclaAtalho(int id) {
             mostrarErro(kSemChaveParaFatura);
             return;
         }
+        // An invoice being typed is brought forward, as it was left: nothing is stored.
+        if (TfrmFaturas::mostrarEdicaoEmCurso())
+            return;
         // A further window: one already open, from the button or an earlier F3, stays.
         QPointer<TfrmFaturas> janela = novaJanelaFaturas(this, true);
         FUltimaFaturas = janela;

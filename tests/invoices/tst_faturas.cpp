@@ -221,7 +221,9 @@ private slots:
         QCOMPARE(m->index(0, 3).data().toString(), u"R$ 1.234,50"_s);
         QVERIFY(m->index(0, 3).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight);
         QCOMPARE(m->index(0, 9).data().toString(), u"09/03/2026"_s);
-        QCOMPARE(m->index(0, 4).data().toString(), u"pendente"_s);
+        // Pending and past due: the list says so, the stored status stays pending.
+        QCOMPARE(m->index(0, 4).data().toString(), u"vencido"_s);
+        QCOMPARE(contar(u"status = 0"_s), 1);
 
         // Every control a person uses can be named by assistive technology.
         for (QAbstractButton *b : w->findChildren<QAbstractButton *>()) {
@@ -313,8 +315,9 @@ private slots:
         QCOMPARE(qry()->filter(),
                  u"(sem_acentos(nome_cliente) LIKE '%ana%' OR sem_acentos(email) LIKE '%ana%' OR "
                  "sem_acentos(telefone) LIKE '%ana%' OR sem_acentos(identificador) LIKE '%ana%') "
-                 "AND (status = 0 OR status = 2 OR (status = 0 AND data_vencimento < '"_s +
-                     hoje + u"'))"_s);
+                 "AND ((status = 0 AND (data_vencimento IS NULL OR data_vencimento >= '"_s +
+                     hoje + u"')) OR status = 2 OR (status = 0 AND data_vencimento < '"_s + hoje +
+                     u"'))"_s);
         QVERIFY(qry()->filtered());
         QVERIFY(qry()->filterCaseInsensitive());
         QCOMPARE(nomesVisiveis(), (QStringList{u"ANA Luz"_s, u"Bruno"_s, u"Mariana"_s}));
@@ -469,7 +472,9 @@ private slots:
         QTest::addColumn<QString>("motivo");
         QTest::newRow("ponto decimal por habito") << u"12.50"_s << 12.5 << QString();
         QTest::newRow("milhar e virgula") << u"1.234,56"_s << 1234.56 << QString();
-        QTest::newRow("vazio") << QString() << 0.0 << QString();
+        // An invoice of nothing could never be matched by a payment.
+        QTest::newRow("vazio") << QString() << -1.0 << u"R$ 0,00"_s;
+        QTest::newRow("zero") << u"0,00"_s << -1.0 << u"R$ 0,00"_s;
         QTest::newRow("negativo") << u"-5"_s << -1.0 << u"negativo"_s;
         QTest::newRow("maior que o payload leva")
             << u"99999999999999"_s << -1.0 << u"grande demais"_s;
@@ -560,7 +565,11 @@ private slots:
         QCOMPARE(nomesVisiveis(), (QStringList{u"Marcada vencida"_s, u"Pendente atrasada"_s}));
         w->ckbPendente->setChecked(true);
         w->ckbVencido->setChecked(false);
-        QCOMPARE(nomesVisiveis(), (QStringList{u"Pendente atrasada"_s, u"Pendente no prazo"_s}));
+        // The boxes split the list: "Pendente" is pending and not yet due.
+        QCOMPARE(nomesVisiveis(), (QStringList{u"Pendente no prazo"_s}));
+        w->ckbVencido->setChecked(true);
+        QCOMPARE(nomesVisiveis(), (QStringList{u"Marcada vencida"_s, u"Pendente atrasada"_s,
+                                               u"Pendente no prazo"_s}));
     }
 
     // Enter on a row opens it, as a double click does.
@@ -750,7 +759,7 @@ private slots:
         const QColor branco(255, 255, 255), preto(0, 0, 0), vermelho(255, 0, 0),
             laranja(243, 92, 1);
         QTest::newRow("pendente ontem")
-            << 0 << -1 << vermelho << branco << u"pendente"_s << vermelho << branco;
+            << 0 << -1 << vermelho << branco << u"vencido"_s << vermelho << branco;
         QTest::newRow("pendente hoje")
             << 0 << 0 << branco << laranja << u"pendente"_s << laranja << branco;
         QTest::newRow("pendente amanhã")
