@@ -273,8 +273,8 @@ void TfraResumoFaturas::ajustarRotulosMeses() {
             maior = std::max(maior, m.horizontalAdvance(r));
         return maior;
     };
-    // Room on either side of a label, as the axis keeps it.
-    constexpr qreal kFolga = 6;
+    // What the axis keeps free around a label: a label wider than its bars less this is cut.
+    constexpr qreal kFolga = 14;
     qreal tamanho = FFonteMeses;
     fonte.setPointSizeF(tamanho);
     while (tamanho > 6 && maisLargo(fonte) + kFolga > largura) {

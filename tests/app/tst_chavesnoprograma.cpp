@@ -287,6 +287,7 @@ private slots:
         QCOMPARE(dtmPrincipal->qryFaturas->state(), db::DataSet::State::Insert);
         QCOMPARE(frmFaturas->dblChave->currentText(), u"c@d.com"_s);
         QTest::keyClicks(frmFaturas->edtNomeCliente, u"Nova"_s);
+        frmFaturas->edtValor->setText(u"10"_s);
         frmFaturas->btnSalvarClick();
         QVERIFY2(FMsgs->requests().isEmpty(), qPrintable(textos().join(u'|')));
         QCOMPARE(dtmPrincipal->fdConnection

@@ -26,6 +26,7 @@
 #include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -572,6 +573,70 @@ private slots:
                                                u"Pendente no prazo"_s}));
     }
 
+    // Enter in the card saves it, as "Salvar" does; the boxes with a picker keep their own
+    // Enter and the description its line breaks.
+    void enterNoCartaoSalva() {
+        TfrmFaturas *w = abrir();
+        w->btnInserirClick();
+        preencher(w, u"Maria"_s, u"10"_s);
+        w->mmoDescricao->setFocus();
+        QTest::keyClicks(w->mmoDescricao, u"linha"_s);
+        QTest::keyClick(w->mmoDescricao, Qt::Key_Return);
+        QCOMPARE(contar(), 0);
+        QCOMPARE(w->mmoDescricao->toPlainText(), u"linha\n"_s);
+        w->edtEmail->setFocus();
+        QTest::keyClick(w->edtEmail, Qt::Key_Return);
+        QVERIFY2(FMsgs->requests().isEmpty(), qPrintable(textos().join(u'|')));
+        QCOMPARE(contar(u"nome_cliente = 'Maria' AND valor = 10"_s), 1);
+        QCOMPARE(w->CardPanel1->currentWidget(), w->cardLista);
+    }
+
+    // While an invoice is typed, asking for a new one (F3, "Nova Fatura", "Inserir") brings
+    // that card forward: nothing is stored and nothing typed is lost.
+    void novaFaturaDuranteADigitacaoNaoGuardaNada() {
+        semear({{u"Antiga"_s, 5, 0, {}}});
+        TfrmFaturas *w = abrir();
+        w->btnInserirClick();
+        preencher(w, u"Meio digitada"_s, u"33,50"_s);
+        QCOMPARE(TfrmFaturas::abrirNaChaveAtual(nullptr, true), w);
+        w->btnInserirClick();
+        QCOMPARE(frmFaturas.data(), w);
+        QCOMPARE(qry()->state(), db::DataSet::State::Insert);
+        QCOMPARE(w->CardPanel1->currentWidget(), w->cardEdicao);
+        QCOMPARE(w->edtValor->text(), u"33,50"_s);
+        QCOMPARE(w->edtNomeCliente->text(), u"Meio digitada"_s);
+        QCOMPARE(contar(), 1);
+        // Nor does a status chosen from the list store it.
+        w->pmStatus->actions().at(1)->trigger();
+        QCOMPARE(contar(), 1);
+        QCOMPARE(contar(u"status = 1"_s), 0);
+        w->btnSalvarClick();
+        QCOMPARE(contar(u"nome_cliente = 'Meio digitada' AND valor = 33.5"_s), 1);
+        QCOMPARE(TfrmFaturas::janelaEmEdicao(), nullptr);
+    }
+
+    // The search box's clear button clears the search, not only the box.
+    void limparBuscaMostraTudo() {
+        semear({{u"Ana"_s, 1, 0, {}}, {u"Bia"_s, 1, 0, {}}});
+        TfrmFaturas *w = abrir();
+        digitar(w->edtFiltro, u"ana"_s);
+        QTest::keyClick(w->edtFiltro, Qt::Key_Return);
+        QCOMPARE(nomesVisiveis(), QStringList{u"Ana"_s});
+        QVERIFY(w->edtFiltro->isClearButtonEnabled());
+        // The clear button itself, as a person clicks it.
+        QToolButton *limpar = nullptr;
+        for (QToolButton *b : w->edtFiltro->findChildren<QToolButton *>()) {
+            if (b->defaultAction() &&
+                b->defaultAction()->objectName() == u"_q_qlineeditclearaction"_s)
+                limpar = b;
+        }
+        QVERIFY(limpar);
+        QTRY_VERIFY(limpar->isVisible());
+        QTest::mouseClick(limpar, Qt::LeftButton);
+        QCOMPARE(w->edtFiltro->text(), QString());
+        QCOMPARE(nomesVisiveis(), (QStringList{u"Ana"_s, u"Bia"_s}));
+    }
+
     // Enter on a row opens it, as a double click does.
     void enterNaLinhaAbre() {
         semear({{u"Ana"_s, 1, 0, {}}});
@@ -1024,6 +1089,19 @@ private slots:
         QCOMPARE(meses->count(), kMesesPassados + kMesesFuturos);
         QCOMPARE(meses->categories().at(kMesesPassados - 1), TResumoFaturas::RotuloMes(hoje));
         QCOMPARE(meses->categories().constLast(), TResumoFaturas::RotuloMes(hoje.addMonths(3)));
+        // Each month's label fits the width of its bars, at the window's size and at the
+        // narrowest it takes.
+        for (int largura : {w->width(), 1}) {
+            w->resize(largura, w->height());
+            QTest::qWait(20);
+            const qreal porMes = r->chtMeses->chart()->plotArea().width() / meses->count();
+            const QFontMetricsF m(meses->labelsFont());
+            qreal maior = 0;
+            for (const QString &rotulo : meses->categories())
+                maior = std::max(maior, m.horizontalAdvance(rotulo));
+            QVERIFY2(maior + 14 <= porMes || meses->labelsAngle() == -90,
+                     qPrintable(u"%1 > %2"_s.arg(maior).arg(porMes)));
+        }
         QTest::keyClick(r->btnGrafico, Qt::Key_Space);
         QVERIFY(!r->chtMeses->isVisible());
         // The window gives back the height the chart added to it.
