@@ -44,21 +44,13 @@ FaturaSalva gravar(db::Connection &banco, const FaturaDigitada &f) {
         r.recusa = u"Escolha a chave Pix que recebe o pagamento."_s;
         return r;
     }
+    r.recusa = recusaValor(f.valor);
+    if (!r.ok())
+        return r;
     const ValorLido valor = LerValor(f.valor);
-    if (!valor.ok()) {
-        r.recusa = valor.erro;
+    r.recusa = recusaIdentificador(banco, f.identificador, f.idFatura, f.status);
+    if (!r.ok())
         return r;
-    }
-    if (valor.centavos == 0) {
-        r.recusa = u"Informe o valor da fatura: uma fatura de R$ 0,00 nunca seria reconhecida "
-                   "no extrato."_s;
-        return r;
-    }
-    if (emAberto(f.status)) {
-        r.recusa = recusaIdentificadorRepetido(faturas, f.identificador, f.idFatura);
-        if (!r.ok())
-            return r;
-    }
     // Nothing is stored that could not be handed to a customer.
     r.recusa = documentos::RecusaPagamento(chave->chave, chave->tipo, chave->nome, chave->cidade,
                                            valor.reais(), f.identificador);
@@ -97,6 +89,24 @@ FaturaSalva gravar(db::Connection &banco, const FaturaDigitada &f) {
 }
 
 } // namespace
+
+QString recusaValor(const QString &digitado) {
+    const ValorLido valor = LerValor(digitado);
+    if (!valor.ok())
+        return valor.erro;
+    if (valor.centavos == 0)
+        return u"Informe o valor da fatura: uma fatura de R$ 0,00 nunca seria reconhecida no "
+               "extrato."_s;
+    return QString();
+}
+
+QString recusaIdentificador(db::Connection &banco, const QString &identificador, qlonglong idFatura,
+                            int status) {
+    if (!emAberto(status))
+        return QString();
+    storage::RepositorioFaturas faturas(banco);
+    return recusaIdentificadorRepetido(faturas, identificador, idFatura);
+}
 
 FaturaSalva salvarFatura(db::Connection &banco, const FaturaDigitada &fatura) {
     try {

@@ -51,6 +51,13 @@ struct FaturaSalva {
 // calls invalid. A failure of the database is refused with its message.
 FaturaSalva salvarFatura(db::Connection &banco, const FaturaDigitada &fatura);
 
+// The rules an invoice's amount and identifier obey wherever they are typed (the card, the
+// list): why `digitado` cannot be an invoice's amount, and why invoice `idFatura` (0 for a new
+// one) with status `status` cannot take `identificador`; empty when it can.
+QString recusaValor(const QString &digitado);
+QString recusaIdentificador(db::Connection &banco, const QString &identificador, qlonglong idFatura,
+                            int status);
+
 // Sets the status of invoice `idFatura` (paid, cancelled, ...); the payment day follows it.
 // Refused with the reason (empty when done): no such invoice; reopened, an identifier another
 // open invoice has; a failure of the database.

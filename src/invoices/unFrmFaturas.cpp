@@ -134,13 +134,26 @@ public:
             QVariant novo = value;
             if (campo.compare(kValor, Qt::CaseInsensitive) == 0 && !value.isNull()) {
                 const bool texto = value.typeId() == QMetaType::QString;
-                const ValorLido v =
-                    LerValor(texto ? value.toString() : pix::textoValor(value.toDouble()));
-                if (!v.ok()) {
-                    mostrarErro(v.erro);
+                const QString digitado =
+                    texto ? value.toString() : pix::textoValor(value.toDouble());
+                const QString recusa = casosFaturas::recusaValor(digitado);
+                if (!recusa.isEmpty()) {
+                    mostrarErro(recusa);
                     return false;
                 }
-                novo = v.reais();
+                novo = LerValor(digitado).reais();
+            }
+            // Nor may an identifier typed in the list repeat one of another open invoice.
+            if (campo.compare(QStringLiteral("identificador"), Qt::CaseInsensitive) == 0 &&
+                dtmPrincipal && dtmPrincipal->fdConnection) {
+                const QString recusa = casosFaturas::recusaIdentificador(
+                    *dtmPrincipal->fdConnection, value.toString(),
+                    ds->isNull(kFatura) ? 0 : ds->asInteger(kFatura),
+                    ds->isNull(kStatus) ? 0 : int(ds->asInteger(kStatus)));
+                if (!recusa.isEmpty()) {
+                    mostrarErro(recusa);
+                    return false;
+                }
             }
             if (ds->state() == db::DataSet::State::Browse)
                 ds->edit();

@@ -992,6 +992,14 @@ private slots:
         w->dbgDados->setCurrentIndex(m->index(1, 5));
         QCOMPARE(qry()->state(), db::DataSet::State::Browse);
         QCOMPARE(contar(u"nome_cliente = 'Zeca'"_s), 1);
+        // The list obeys the card's rules: no zero amount, no identifier of another open
+        // invoice (both are "x" here), letter case aside.
+        QVERIFY(!m->setData(m->index(0, 3), u"0"_s, Qt::EditRole));
+        QVERIFY(!m->setData(m->index(0, 1), u"X"_s, Qt::EditRole));
+        QCOMPARE(FMsgs->requests().size(), 2);
+        QVERIFY(FMsgs->requests().at(0).texto.contains(u"R$ 0,00"_s));
+        QVERIFY(FMsgs->requests().at(1).texto.contains(u"Já existe uma fatura em aberto"_s));
+        QVERIFY(m->setData(m->index(0, 1), u"y"_s, Qt::EditRole));
         // Number and status are not typed over.
         QVERIFY(!(m->flags(m->index(0, 0)) & Qt::ItemIsEditable));
         QVERIFY(!(m->flags(m->index(0, 4)) & Qt::ItemIsEditable));
