@@ -393,7 +393,8 @@ private slots:
                         "'2026-07-15 00:00:00' AND data_emissao = ?1"_s,
                         {armazenado(QDate::currentDate())}),
                  1);
-        QCOMPARE(ultimaLinha().first.endsWith(u"Fatura 7pt salva!"_s), true);
+        QVERIFY2(ultimaLinha().first.endsWith(u"Fatura 7pt salva!"_s),
+                 qPrintable(FMemo->toPlainText()));
         QCOMPARE(ultimaLinha().second, TMemoLog::corDe(lcSucesso));
         // The list was read again and the new invoice is current; the viewer shows it.
         QCOMPARE(qry()->recordCount(), 2);
