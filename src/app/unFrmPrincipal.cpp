@@ -272,6 +272,11 @@ TfrmChaves *TfrmPrincipal::novaJanelaChaves(QWidget *dono) {
 }
 
 TfrmFaturas *TfrmPrincipal::novaJanelaFaturas(QWidget *dono, bool inserir) {
+    // The window of an invoice being typed is already connected: it only comes forward.
+    if (TfrmFaturas *emCurso = TfrmFaturas::janelaEmEdicao()) {
+        TfrmFaturas::mostrarEdicaoEmCurso();
+        return emCurso;
+    }
     // Shows itself; keeps the current key, which opening it would otherwise move.
     TfrmFaturas *janela = TfrmFaturas::abrirNaChaveAtual(dono, inserir);
     frmFaturas = janela;
