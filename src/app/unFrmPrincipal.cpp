@@ -272,6 +272,11 @@ TfrmChaves *TfrmPrincipal::novaJanelaChaves(QWidget *dono) {
 }
 
 TfrmFaturas *TfrmPrincipal::novaJanelaFaturas(QWidget *dono, bool inserir) {
+    // The window of an invoice being typed is already connected: it only comes forward.
+    if (TfrmFaturas *emCurso = TfrmFaturas::janelaEmEdicao()) {
+        TfrmFaturas::mostrarEdicaoEmCurso();
+        return emCurso;
+    }
     // Shows itself; keeps the current key, which opening it would otherwise move.
     TfrmFaturas *janela = TfrmFaturas::abrirNaChaveAtual(dono, inserir);
     frmFaturas = janela;
@@ -469,6 +474,9 @@ void TfrmPrincipal::tratarTeclaAtalho(int id) {
             mostrarErro(kSemChaveParaFatura);
             return;
         }
+        // An invoice being typed is brought forward, as it was left: nothing is stored.
+        if (TfrmFaturas::mostrarEdicaoEmCurso())
+            return;
         // A further window: one already open, from the button or an earlier F3, stays.
         QPointer<TfrmFaturas> janela = novaJanelaFaturas(this, true);
         FUltimaFaturas = janela;

@@ -180,4 +180,38 @@ int Connection::changes() const {
     return FDb ? sqlite3_changes(FDb) : 0;
 }
 
+Transaction::Transaction(Connection &banco) : FBanco(banco) {
+    if (!banco.handle())
+        throw Error(QStringLiteral("A conexão com o banco de dados não está aberta"));
+    if (sqlite3_get_autocommit(banco.handle())) {
+        banco.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    } else {
+        static int contador = 0;
+        FSavepoint = QStringLiteral("unidade_%1").arg(++contador);
+        banco.exec(QStringLiteral("SAVEPOINT ") + FSavepoint);
+    }
+}
+
+Transaction::~Transaction() {
+    if (!FAberta)
+        return;
+    // A failed rollback leaves nothing to save: SQLite has already ended the transaction
+    // (a full disk, an I/O error) and the caller is reporting why.
+    try {
+        if (FSavepoint.isEmpty())
+            FBanco.exec(QStringLiteral("ROLLBACK"));
+        else
+            FBanco.exec(QStringLiteral("ROLLBACK TO %1; RELEASE %1").arg(FSavepoint));
+    } catch (const Error &) {
+    }
+}
+
+void Transaction::commit() {
+    if (!FAberta)
+        return;
+    FBanco.exec(FSavepoint.isEmpty() ? QStringLiteral("COMMIT")
+                                     : QStringLiteral("RELEASE ") + FSavepoint);
+    FAberta = false;
+}
+
 } // namespace db

@@ -76,4 +76,24 @@ void check(sqlite3 *db, int rc, const QString &what);
 // message after it; any other reason as it is.
 QString motivoDaFalha(sqlite3 *db, int rc, const QString &detail);
 
+// One unit of work on `banco`: everything written between its creation and commit() is kept,
+// or nothing is, when it goes out of scope without commit() (a refusal, an exception). Outside
+// any transaction it begins one that takes the write lock at once (BEGIN IMMEDIATE), so no
+// other program on the same file writes between what this one reads and writes; inside one
+// (a unit of work called by another) it is a savepoint of that one.
+class Transaction {
+public:
+    explicit Transaction(Connection &banco);
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+    void commit();
+
+private:
+    Connection &FBanco;
+    QString FSavepoint; // empty for an outermost transaction
+    bool FAberta = true;
+};
+
 } // namespace db

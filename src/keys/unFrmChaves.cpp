@@ -11,6 +11,7 @@
 #include "shell/classMemoLog.h"
 #include "shell/unDtmPrincipal.h"
 #include "shell/unFrmMsg.h"
+#include "storage/ApagarChave.h"
 #include "storage/Repositorios.h"
 #include "widgets/AvisoCidade.h"
 #include "widgets/DataSetView.h"
@@ -325,7 +326,16 @@ void TfrmChaves::btnExcluirClick() {
             q->cancel();
         if (eraNova || q->isEmpty())
             return;
-        q->remove();
+        const storage::ResultadoApagarChave r = storage::apagarChave(
+            *dtmPrincipal->fdConnection, q->asInteger(QStringLiteral("id_chave")));
+        if (!r.apagada) {
+            servicos::logAdd(lcErro, r.recusa);
+            mostrarErro(r.recusa);
+            return;
+        }
+        q->close();
+        q->open();
+        servicos::logAdd(lcMaroon, QStringLiteral("Chave ") + chave + QStringLiteral(" apagada"));
         emit chavesAlteradas();
     });
 }

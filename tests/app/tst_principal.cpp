@@ -442,7 +442,21 @@ private slots:
         QCOMPARE(dtm->qryFaturas->state(), db::DataSet::State::Insert);
         QCOMPARE(nova->dblChave->currentText(), QStringLiteral("ana@exemplo.com"));
         QTRY_VERIFY(nova->edtValor->hasFocus());
+        QTest::keyClicks(nova->edtValor, QStringLiteral("25"));
         QTest::keyClicks(nova->edtNomeCliente, QStringLiteral("Nova"));
+
+        // F3 again while the invoice is typed: that window comes forward as it was, no other
+        // opens and nothing is stored.
+        janela->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(janela));
+        apertarF3();
+        QVERIFY(msgs.requests().isEmpty());
+        QCOMPARE(frmFaturas.data(), nova.data());
+        QCOMPARE(dtm->qryFaturas->state(), db::DataSet::State::Insert);
+        QCOMPARE(nova->CardPanel1->currentWidget(), nova->cardEdicao);
+        QCOMPARE(nova->edtValor->text(), QStringLiteral("25"));
+        QCOMPARE(
+            dtm->fdConnection->scalar(QStringLiteral("SELECT count(*) FROM tbfaturas")).toInt(), 1);
         nova->btnSalvarClick();
         QVERIFY(msgs.requests().isEmpty());
         QCOMPARE(dtm->fdConnection

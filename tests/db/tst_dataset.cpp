@@ -90,6 +90,7 @@ private slots:
     void closingTheConnectionClosesDataSets();
     void missingUpdateKeyIsNamedAndWritesNothing_data();
     void missingUpdateKeyIsNamedAndWritesNothing();
+    void transacaoTudoOuNada();
 };
 
 void TestDataSet::fetchesEverythingWithKindsAndNulls() {
@@ -692,6 +693,52 @@ void TestDataSet::missingUpdateKeyIsNamedAndWritesNothing() {
     QCOMPARE(f.onDisk(u"SELECT count(*) FROM pessoas"_s).toInt(), 6);
     QCOMPARE(f.onDisk(u"SELECT count(*) FROM pessoas WHERE nome IN ('Nova', 'Outra')"_s).toInt(),
              0);
+}
+
+// A unit of work keeps all it wrote or none of it: left without commit (a refusal, an
+// exception) it takes back its writes; one inside another is part of that one, and taking
+// back the inner one keeps what the outer one wrote.
+void TestDataSet::transacaoTudoOuNada() {
+    Fixture f;
+    const auto contar = [&] { return f.onDisk(u"SELECT count(*) FROM pessoas"_s).toInt(); };
+    const auto inserir = [&](const QString &nome) {
+        f.conn.scalar(u"INSERT INTO pessoas (nome) VALUES (?1)"_s, {nome});
+    };
+    {
+        db::Transaction unidade(f.conn);
+        inserir(u"Desistida"_s);
+    }
+    QCOMPARE(contar(), 6);
+    try {
+        db::Transaction unidade(f.conn);
+        inserir(u"Com erro"_s);
+        inserir(u"Com erro"_s); // UNIQUE
+        unidade.commit();
+        QFAIL("the second insert was accepted");
+    } catch (const db::Error &) {
+    }
+    QCOMPARE(contar(), 6);
+    {
+        db::Transaction externa(f.conn);
+        inserir(u"Externa"_s);
+        {
+            db::Transaction interna(f.conn);
+            inserir(u"Interna desistida"_s);
+        }
+        {
+            db::Transaction interna(f.conn);
+            inserir(u"Interna"_s);
+            interna.commit();
+        }
+        // Nothing is in the file before the outer one commits.
+        QCOMPARE(contar(), 6);
+        externa.commit();
+    }
+    QCOMPARE(contar(), 8);
+    QCOMPARE(f.onDisk(u"SELECT group_concat(nome) FROM pessoas WHERE id > 6"_s).toString(),
+             u"Externa,Interna"_s);
+    // The connection is back out of any transaction.
+    QVERIFY(sqlite3_get_autocommit(f.conn.handle()) != 0);
 }
 
 QTEST_GUILESS_MAIN(TestDataSet)

@@ -375,6 +375,40 @@ private slots:
         QCOMPARE(contar(u"chave = 'c@d.com'"_s), restantes - 1);
         QCOMPARE(w->dbgDados->model()->rowCount(), restantes);
     }
+    // A key that invoices use is not deleted: the message and the log say how many use it,
+    // and the key and its invoices stay. Once they are gone, the key goes and the log says so.
+    void excluirChaveUsadaPorFaturas() {
+        semear({{u"a@b.com"_s, u"EMAIL"_s, u"Ana"_s, {}, {}},
+                {u"c@d.com"_s, u"EMAIL"_s, u"Caio"_s, {}, {}}});
+        dtmPrincipal->fdConnection->exec(
+            u"INSERT INTO tbfaturas (id_chave, identificador, valor) SELECT id_chave, 'x', 10 "
+            u"FROM tbchaves, (SELECT 1 UNION ALL SELECT 2 UNION ALL SELECT 3) WHERE chave = "
+            u"'c@d.com'"_s);
+        TfrmChaves *w = abrir();
+        QVERIFY(qry()->locate(u"chave"_s, u"c@d.com"_s));
+        QSignalSpy alteradas(w, &TfrmChaves::chavesAlteradas);
+        FMsgs->answers.enqueue(6);
+        w->btnExcluir->click();
+        QCOMPARE(textos().size(), 2);
+        QCOMPARE(textos().first(), u"Apagar a chave c@d.com?"_s);
+        QVERIFY2(textos().last().contains(u"3 faturas usam esta chave"_s),
+                 qPrintable(textos().last()));
+        QVERIFY2(log().contains(u"c@d.com não foi apagada: 3 faturas"_s), qPrintable(log()));
+        QCOMPARE(contar(), 2);
+        QCOMPARE(qry()->recordCount(), 2);
+        QCOMPARE(alteradas.count(), 0);
+
+        dtmPrincipal->fdConnection->exec(u"DELETE FROM tbfaturas"_s);
+        FMsgs->clear();
+        FMsgs->answers.enqueue(6);
+        QVERIFY(qry()->locate(u"chave"_s, u"c@d.com"_s));
+        w->btnExcluir->click();
+        QCOMPARE(textos(), QStringList{u"Apagar a chave c@d.com?"_s});
+        QCOMPARE(contar(), 1);
+        QCOMPARE(qry()->recordCount(), 1);
+        QVERIFY(log().trimmed().endsWith(u"Chave c@d.com apagada"_s));
+        QCOMPARE(alteradas.count(), 1);
+    }
     // With nothing to act on: Editar and Nova Fatura explain, Excluir asks about an empty key
     // and deletes nothing.
     void listaVazia() {
