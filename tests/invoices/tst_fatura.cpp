@@ -295,17 +295,15 @@ void TestFatura::chaveExcluida() {
     const int id = int(F->fatura(chave));
     F->conexao()->scalar(u"DELETE FROM tbchaves WHERE id_chave = ?1"_s, {chave});
 
-    const QStringList l = linhas(TFatura::GerarTextoFatura(id, 50, false));
-    const qsizetype titulo = l.indexOf(u"### CHAVE PIX ###"_s);
-    QVERIFY(titulo > 0);
-    QCOMPARE(l.at(titulo - 1), QString());
-    QCOMPARE(l.at(titulo + 1), QString());
-    QCOMPARE(l.at(titulo + 2), u"### CÓDIGO PIX ###"_s);
-    const QString payload = l.at(titulo + 3);
-    QVERIFY(payload.startsWith(u"00020126"_s));
-    QVERIFY(payload.contains(u"0014BR.GOV.BCB.PIX0100"_s));
-    QVERIFY(payload.contains(u"5903n/i6003n/i"_s));
-    QCOMPARE(copiarPayload(id), payload);
+    // Without its key the invoice has no code that pays anyone: no document is made.
+    QString motivo;
+    try {
+        TFatura::GerarTextoFatura(id, 50, false);
+    } catch (const FaturaError &e) {
+        motivo = QString::fromUtf8(e.what());
+    }
+    QVERIFY(!motivo.isEmpty());
+    QVERIFY_THROWS_EXCEPTION(FaturaError, TFatura::CopiarPayload(id));
 }
 
 // A key banks refuse (an accented letter) gives a clear message in every document and neither a
