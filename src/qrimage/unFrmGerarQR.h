@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include "pix/MontarPayload.h"
@@ -124,6 +125,19 @@ private:
     pix::CamposPix camposPix() const;
     bool validarCampos();
     void selecionarTipo(const QString &tipo);
+    // Every field a code is made from, in one text, to tell whether the code on screen is
+    // still the code of the fields.
+    QString estadoDosCampos() const;
+    void camposMudaram();
+    // The picture and the payload go; the payload box says why.
+    void limparCodigo();
+    bool chaveCadastrada() const;
+    void atualizarSalvarChave();
+
+    // The fields of the code on screen; none when no code is shown.
+    std::optional<QString> FCamposDoCodigo;
+    // "Gerar QR Pix" was pressed: "Salvar Chave" may be offered.
+    bool FSalvarOferecido = false;
     TPayload &payload();
     TMemoLog *log() const;
 };
