@@ -224,9 +224,11 @@ bool TfrmGerarQR::chaveCadastrada() const {
 }
 
 void TfrmGerarQR::atualizarSalvarChave() {
-    // Offered once a code was asked for, and only for a key that is not in the list yet.
+    // Offered once a code was asked for, and only for a key, one the key rule accepts, that is
+    // not in the list yet.
     comRelatorioDeErro([this] {
-        btnSalvar->setVisible(FSalvarOferecido && !edtChavePix->text().trimmed().isEmpty() &&
+        btnSalvar->setVisible(FSalvarOferecido &&
+                              pix::lerChave(edtChavePix->text(), cmbTipo->currentText()).ok() &&
                               !chaveCadastrada());
     });
 }

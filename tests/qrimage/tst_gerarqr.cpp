@@ -713,6 +713,9 @@ private slots:
         QVERIFY(w->btnSalvar->isVisible());
         w->edtChavePix->setText(u"+5511987654321"_s);
         QVERIFY(!w->btnSalvar->isVisible());
+        // Nor for a key the rule refuses.
+        w->edtChavePix->setText(u"98765-4321"_s);
+        QVERIFY(!w->btnSalvar->isVisible());
     }
 
     // A window filled from someone else's code never becomes the next window's start.
