@@ -15,6 +15,7 @@
 #include "LeitorZbar.h"
 #include "faturafixture.h"
 #include "invoices/classFatura.h"
+#include "pix/RegraChave.h"
 #include "pix/classPayload.h"
 #include "qrimage/unFrmGerarQR.h"
 #include "shell/unFrmMsg.h"
@@ -94,6 +95,7 @@ private slots:
     void faturaInexistente();
     void chaveExcluida();
     void payloadRecusadoNaoSaiEmDocumento();
+    void chaveQueARegraRecusaNaoFatura();
     void mesmoPayloadDaJanelaQR_data();
     void mesmoPayloadDaJanelaQR();
 
@@ -304,6 +306,19 @@ void TestFatura::chaveExcluida() {
     }
     QVERIFY(!motivo.isEmpty());
     QVERIFY_THROWS_EXCEPTION(FaturaError, TFatura::CopiarPayload(id));
+}
+
+// An invoice is saved and shared only for a key the one key rule accepts, read as its type.
+void TestFatura::chaveQueARegraRecusaNaoFatura() {
+    const auto recusa = [](const QString &chave, const QString &tipo) {
+        return TFatura::RecusaPagamento(chave, tipo, u"Ana"_s, u"Rio"_s, 10.0, u"7ps"_s);
+    };
+    QCOMPARE(recusa(u"+555511987654321"_s, u"TELEFONE"_s),
+             pix::lerChave(u"+555511987654321"_s, u"TELEFONE"_s).erro);
+    QVERIFY(!recusa(u"12345678900"_s, u"CPF"_s).isEmpty());
+    QVERIFY(!recusa(u"98765-4321"_s, QString()).isEmpty());
+    QCOMPARE(recusa(u"(11) 98765-4321"_s, u"TELEFONE"_s), QString());
+    QCOMPARE(recusa(u"+55011987654321"_s, u"TELEFONE"_s), QString());
 }
 
 // A key banks refuse (an accented letter) gives a clear message in every document and neither a
