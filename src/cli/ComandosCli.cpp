@@ -64,10 +64,11 @@ const Opcao kAjuda{{u"h"_s, u"help"_s, u"ajuda"_s}, u"Mostra esta ajuda."_s, {}}
 QList<Opcao> opcoesDoPix() {
     return {
         {{u"chave"_s},
-         u"A chave Pix: telefone com DDD, e-mail, CPF, CNPJ ou chave aleatória. Pode vir com "
-         u"pontuação; o tipo é detectado e a chave vai para o código na forma que os bancos "
-         u"procuram. Um telefone cujos algarismos também formam um CPF válido é lido como CPF: "
-         u"escreva-o com +55 ou com o DDD entre parênteses."_s,
+         u"A chave Pix: celular do Brasil com DDD, e-mail, CPF, CNPJ ou chave aleatória. Pode "
+         u"vir com pontuação; o tipo é detectado e a chave vai para o código na forma que os "
+         u"bancos procuram (o celular como +55, DDD e 9 dígitos). CPF e CNPJ só com dígitos "
+         u"verificadores certos. Um celular cujos algarismos também formam um CPF válido é lido "
+         u"como CPF: escreva-o com +55 ou com o DDD entre parênteses."_s,
          u"chave"_s},
         {{u"nome"_s},
          u"O nome do recebedor (até 25 letras sem acento vão para o código)."_s,

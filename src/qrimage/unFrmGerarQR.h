@@ -60,9 +60,10 @@ public:
     // Where the success lines go; when null, the shared activity log (shell/Servicos.h).
     TMemoLog *gLogDestino = nullptr;
 
-    // Normalises the fields and generates. A payload banks would refuse (see
-    // VerificarPayload) is not generated: the reason is shown, the fields stay as they were
-    // and the result is false.
+    // Normalises the fields and generates. A key the key rule refuses, an amount that is no
+    // amount or a payload banks would refuse (see VerificarPayload) is not generated: the
+    // reason is shown, the fields stay as they were, any earlier code is cleared and the
+    // result is false.
     bool gerarQRCode();
     void gerarViaDados(double valor, const QString &chave, const QString &tipo,
                        const QString &identificador, const QString &nome, const QString &cidade);
