@@ -3,8 +3,6 @@
 #include "pix/RegraChave.h"
 #include "pix/classPayload.h"
 
-#include <QRegularExpression>
-
 using namespace Qt::StringLiterals;
 
 namespace {
