@@ -8,11 +8,14 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QThread>
 #include <QTreeWidget>
 #include <QUrl>
+#include <QVBoxLayout>
 
 #include <cmath>
 
@@ -53,6 +56,10 @@ QFont fontePixels(const QString &familia, int pixels) {
 }
 
 // The standing key list counts as empty while the database is not open.
+const QString kPrimeiroPasso =
+    QStringLiteral("Nenhuma chave Pix cadastrada ainda. Para começar, cadastre a chave em que "
+                   "você recebe: clique em \"Cadastrar chave Pix\" (ou em \"Suas Chaves\").");
+
 bool semChaves() {
     return !dtmPrincipal || !dtmPrincipal->qryChaves || !dtmPrincipal->qryChaves->isOpen() ||
            dtmPrincipal->qryChaves->recordCount() == 0;
@@ -192,6 +199,8 @@ void TfrmPrincipal::FormCreate() {
 
     imgTree = {Icones::noChave(), Icones::noDetalhe()};
     gTree = std::make_unique<TTreeTables>(treeTables, &imgTree);
+    criarPrimeiroPasso();
+    gTree->gAoExibir = [this](int chaves) { mostrarPrimeiroPasso(chaves); };
     gPayLoad = std::make_unique<TPayload>();
     gLog = std::make_unique<TMemoLog>();
     gLog->gMemo = mmoLog;
@@ -215,6 +224,42 @@ void TfrmPrincipal::FormCreate() {
         gLog->LogAdd(lcCinza,
                      QStringLiteral("A tecla F3 funciona somente com o Talvo em primeiro plano"),
                      true);
+}
+
+void TfrmPrincipal::criarPrimeiroPasso() {
+    // Under the tree, for a start with no key yet: every other button needs one.
+    pnPrimeiraChave = new QFrame(treeTables->parentWidget());
+    pnPrimeiraChave->setObjectName(QStringLiteral("pnPrimeiraChave"));
+    auto *layout = new QVBoxLayout(pnPrimeiraChave);
+    lbPrimeiraChave = new QLabel(kPrimeiroPasso, pnPrimeiraChave);
+    lbPrimeiraChave->setObjectName(QStringLiteral("lbPrimeiraChave"));
+    lbPrimeiraChave->setWordWrap(true);
+    btnPrimeiraChave = new QPushButton(QStringLiteral("Cadastrar chave Pix"), pnPrimeiraChave);
+    btnPrimeiraChave->setObjectName(QStringLiteral("btnPrimeiraChave"));
+    btnPrimeiraChave->setAccessibleDescription(kPrimeiroPasso);
+    lbPrimeiraChave->setBuddy(btnPrimeiraChave);
+    layout->addWidget(lbPrimeiraChave);
+    layout->addWidget(btnPrimeiraChave);
+    if (auto *pai = qobject_cast<QBoxLayout *>(treeTables->parentWidget()->layout()))
+        pai->insertWidget(pai->indexOf(treeTables) + 1, pnPrimeiraChave);
+    pnPrimeiraChave->setVisible(false);
+    connect(btnPrimeiraChave, &QPushButton::clicked, this, &TfrmPrincipal::btnPrimeiraChaveClick);
+}
+
+void TfrmPrincipal::mostrarPrimeiroPasso(int chaves) {
+    pnPrimeiraChave->setVisible(chaves == 0);
+    if (chaves == 0 && !FPrimeiroPassoDito && gLog) {
+        FPrimeiroPassoDito = true;
+        gLog->LogAdd(lcInfo, kPrimeiroPasso, true);
+    }
+}
+
+void TfrmPrincipal::btnPrimeiraChaveClick() {
+    comRelatorioDeErro([this] {
+        btnChavesClick();
+        if (frmChaves)
+            frmChaves->btnInserirClick();
+    });
 }
 
 bool TfrmPrincipal::teclaAtalhoGlobal() const {

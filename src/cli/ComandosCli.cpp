@@ -6,6 +6,7 @@
 #include "invoices/ExportarFaturas.h"
 #include "pix/LeitorBRCode.h"
 #include "pix/MontarPayload.h"
+#include "pix/RegraChave.h"
 #include "pix/ValorDigitado.h"
 #include "pix/VerificarPayload.h"
 #include "pix/classCamposPix.h"
@@ -38,10 +39,6 @@ namespace {
 const QString kPrograma = u"talvo-cli"_s;
 
 // The QR window's messages, so that the same mistake reads the same everywhere.
-const QString kSemChave = u"Não tem como gerar um QR Pix sem a chave Pix"_s;
-const QString kTipoNaoDetectado =
-    u"O tipo da chave não foi detectado e isso não é um bom sinal... Se a chave for um "
-    u"telefone, verifique se você colocou o DDD, pois sem o DDD não tem como..."_s;
 const QString kSemIdentificador =
     u"O QR Pix vai ser gerado, mas note que você não definiu um identificador para ele. Alguns "
     u"bancos exigem o preenchimento completo dos dados e poderá falhar ao usar este QR Pix"_s;
@@ -67,10 +64,11 @@ const Opcao kAjuda{{u"h"_s, u"help"_s, u"ajuda"_s}, u"Mostra esta ajuda."_s, {}}
 QList<Opcao> opcoesDoPix() {
     return {
         {{u"chave"_s},
-         u"A chave Pix: telefone com DDD, e-mail, CPF, CNPJ ou chave aleatória. Pode vir com "
-         u"pontuação; o tipo é detectado e a chave vai para o código na forma que os bancos "
-         u"procuram. Um telefone cujos algarismos também formam um CPF válido é lido como CPF: "
-         u"escreva-o com +55 ou com o DDD entre parênteses."_s,
+         u"A chave Pix: celular do Brasil com DDD, e-mail, CPF, CNPJ ou chave aleatória. Pode "
+         u"vir com pontuação; o tipo é detectado e a chave vai para o código na forma que os "
+         u"bancos procuram (o celular como +55, DDD e 9 dígitos). CPF e CNPJ só com dígitos "
+         u"verificadores certos. Um celular cujos algarismos também formam um CPF válido é lido "
+         u"como CPF: escreva-o com +55 ou com o DDD entre parênteses."_s,
          u"chave"_s},
         {{u"nome"_s},
          u"O nome do recebedor (até 25 letras sem acento vão para o código)."_s,
@@ -313,6 +311,9 @@ bool payloadDoPedido(const PedidoPix &pedido, Terminal &t, PayloadPix &r) {
     const QString avisoNome = AvisoNomeBeneficiario(pedido.nome);
     if (!avisoNome.isEmpty())
         t.erros << u"Aviso: "_s << avisoNome << Qt::endl;
+    const QString avisoCorte = AvisoNomeCortado(pedido.nome);
+    if (!avisoCorte.isEmpty())
+        t.erros << u"Aviso: "_s << avisoCorte << Qt::endl;
     const QString avisoCidade = AvisoCidadeCortada(pedido.cidade);
     if (!avisoCidade.isEmpty())
         t.erros << u"Aviso: "_s << avisoCidade << Qt::endl;
@@ -811,24 +812,15 @@ int comandoFaturas(const Comando &c, const QStringList &resto, Terminal &t) {
 
 PayloadPix montarPayload(const PedidoPix &pedido) {
     PayloadPix r;
-    if (pedido.chave.trimmed().isEmpty()) {
-        r.erro = kSemChave;
+    // The one key rule of every place that takes a key: refused with its reason, or in the
+    // form the bank's directory holds.
+    const pix::ChaveLida lida = pix::lerChave(pedido.chave);
+    if (!lida.ok()) {
+        r.erro = lida.erro;
         return r;
     }
-    // A key no bank can find is refused before it is rewritten, as where keys are typed.
-    const QString recusaChave = RecusaChave(pedido.chave);
-    if (!recusaChave.isEmpty()) {
-        r.erro = recusaChave;
-        return r;
-    }
-    // As the QR window does when the key field is left, then when generating.
-    const TPayload pix;
-    QString chave = pix.FormatarParaPix(pedido.chave);
-    const QString tipo = pix.DetectarTipoPix(chave);
-    if (tipo.isEmpty()) {
-        r.erro = kTipoNaoDetectado;
-        return r;
-    }
+    const QString &chave = lida.chave;
+    const QString &tipo = lida.tipo;
     // Blank means the payer types the amount; anything else must read as an amount.
     const pix::PayloadPix montado =
         pix::montarPayload({chave, tipo, pedido.nome, pedido.cidade, pedido.valor, pedido.id});

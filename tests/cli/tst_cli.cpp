@@ -1,9 +1,11 @@
 // talvo-cli end to end: the program is run as a user runs it, and what it writes is checked
 // against TPayload, zbar and an SVG renderer.
+#include "FormasDeChave.h"
 #include "LeitorZbar.h"
 #include "csvleitor.h"
 #include "db/Connection.h"
 #include "invoices/ExportarFaturas.h"
+#include "pix/RegraChave.h"
 #include "pix/classPayload.h"
 #include "qrimage/classQRCode.h"
 #include "shell/unDtmPrincipal.h"
@@ -124,6 +126,9 @@ private slots:
     void faturas();
     void payload_data();
     void payload();
+    void formasDeChave_data();
+    void formasDeChave();
+    void formasDeChaveNoLote();
     void payloadAvisos();
     void payloadRecusado_data();
     void payloadRecusado();
@@ -275,6 +280,65 @@ void TestCli::payload() {
     QCOMPARE(r.erros.contains(u"não definiu um identificador"_s), !args.contains(u"--id"_s));
 }
 
+// Keys as people write them, through the one key rule as the command line applies it.
+void TestCli::formasDeChave_data() {
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<QString>("chave");
+    QTest::addColumn<QString>("motivo");
+    // The command line has no type option: it reads every key by what it shows.
+    for (const formasdechave::Forma &f : formasdechave::formas()) {
+        if (f.tipoDado.isEmpty())
+            QTest::newRow(f.nome) << f.texto << f.chave << f.motivo;
+    }
+}
+
+void TestCli::formasDeChave() {
+    QFETCH(QString, texto);
+    QFETCH(QString, chave);
+    QFETCH(QString, motivo);
+    const Resultado r = rodar({u"payload"_s, u"--chave"_s, texto, u"--nome"_s, u"Ana"_s,
+                               u"--cidade"_s, u"Rio"_s, u"--id"_s, u"A1"_s});
+    if (chave.isEmpty()) {
+        QVERIFY2(r.codigo == 1, qPrintable(descrever(r)));
+        QVERIFY2(r.erros.contains(motivo), qPrintable(descrever(r)));
+        QVERIFY2(r.saida.isEmpty(), qPrintable(descrever(r)));
+    } else {
+        QVERIFY2(r.codigo == 0, qPrintable(descrever(r)));
+        QCOMPARE(r.saida,
+                 TPayload().GerarPayload(chave, u"Ana"_s, u"Rio"_s, u"0"_s, u"A1"_s) + u'\n');
+    }
+}
+
+// The same keys in one batch: each row written with its key in payload form, or left out with
+// the rule it broke.
+void TestCli::formasDeChaveNoLote() {
+    QTemporaryDir dir;
+    QByteArray csv = "chave;nome;cidade;valor;id\n";
+    QList<formasdechave::Forma> linhas;
+    for (const formasdechave::Forma &f : formasdechave::formas()) {
+        // A blank key leaves a row the batch reads as blank; the tab is not a CSV blank.
+        if (!f.tipoDado.isEmpty() || f.texto.trimmed().isEmpty() || f.texto.contains(u'\t'))
+            continue;
+        linhas << f;
+        csv += f.texto.toUtf8() + ";Ana;Rio;10;L" + QByteArray::number(linhas.size()) + "\n";
+    }
+    const QString arquivo = escreverCsv(dir.path(), u"chaves.csv"_s, csv);
+    const Resultado r = rodar({u"lote"_s, arquivo, u"--pasta"_s, dir.filePath(u"qr"_s)});
+    QCOMPARE(r.codigo, 1);
+    const QString indice =
+        linhasDoCsv(QDir(dir.filePath(u"qr"_s)).filePath(u"payloads.csv"_s)).join(u'\n');
+    for (qsizetype i = 0; i < linhas.size(); ++i) {
+        const formasdechave::Forma &f = linhas.at(i);
+        const QString linha = u"Linha %1: "_s.arg(i + 2);
+        if (f.chave.isEmpty()) {
+            QVERIFY2(r.erros.contains(linha + pix::lerChave(f.texto).erro), f.nome);
+        } else {
+            QVERIFY2(!r.erros.contains(linha), qPrintable(linha + r.erros));
+            QVERIFY2(indice.contains(u";"_s + f.chave + u";Ana;Rio;"_s), f.nome);
+        }
+    }
+}
+
 void TestCli::payloadRecusado_data() {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<int>("codigo");
@@ -286,9 +350,8 @@ void TestCli::payloadRecusado_data() {
         return a;
     };
     QTest::newRow("chave de tipo desconhecido")
-        << com(u"--chave"_s, u"abc"_s) << 1 << u"O tipo da chave não foi detectado"_s;
-    QTest::newRow("chave em branco")
-        << com(u"--chave"_s, u"  "_s) << 1 << u"Não tem como gerar um QR Pix sem a chave Pix"_s;
+        << com(u"--chave"_s, u"abc"_s) << 1 << u"não é telefone, e-mail, CPF, CNPJ"_s;
+    QTest::newRow("chave em branco") << com(u"--chave"_s, u"  "_s) << 1 << u"Digite a chave Pix"_s;
     QTest::newRow("valor que não é valor")
         << com(u"--valor"_s, u"10,5,0"_s) << 1 << u"O valor \"10,5,0\" não é um valor em reais"_s;
     QTest::newRow("valor negativo")
@@ -330,6 +393,11 @@ void TestCli::payloadAvisos() {
     QVERIFY2(r.erros.contains(u"Aviso: O nome do beneficiário está vazio"_s),
              qPrintable(descrever(r)));
     QVERIFY2(r.erros.contains(u"vai \"Sao Jose dos Ca\""_s), qPrintable(descrever(r)));
+    args[args.indexOf(u"--nome"_s) + 1] = u"Mercearia Irmãos Conceição Ltda"_s;
+    const Resultado longo = rodar(QStringList{u"payload"_s} + args);
+    QVERIFY2(longo.erros.contains(u"Aviso: O código Pix leva só 25 caracteres do nome: vai "
+                                  u"\"Mercearia Irmaos Conceica\""_s),
+             qPrintable(descrever(longo)));
     const Resultado semAviso = rodar(QStringList{u"payload"_s} + kAna);
     QVERIFY(!semAviso.erros.contains(u"beneficiário"_s));
 }
@@ -587,7 +655,7 @@ void TestCli::loteMilLinhas() {
     const QString pasta = dir.filePath(u"saida/qr"_s);
     const Resultado r = rodar({u"lote"_s, arquivo, u"--pasta"_s, pasta});
     QVERIFY2(r.codigo == 1, qPrintable(descrever(r)));
-    QVERIFY2(r.erros.contains(u"Linha 137: O tipo da chave não foi detectado"_s),
+    QVERIFY2(r.erros.contains(u"Linha 137: A chave \"sem-tipo\" não é telefone"_s),
              qPrintable(r.erros));
     QVERIFY2(r.erros.contains(u"Linha 801: O valor não pode ser negativo"_s), qPrintable(r.erros));
     QCOMPARE(r.erros.count(u"Linha "_s), 2);

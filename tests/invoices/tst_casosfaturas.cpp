@@ -160,15 +160,15 @@ private slots:
         QVERIFY(casosFaturas::salvarFatura(b.conn, f).ok());
     }
 
-    // The program's own reader has the last word: a key stored before keys were checked, of no
-    // type a bank looks up, gives a code it calls invalid, and no such invoice is stored.
+    // A key stored before keys were checked, of no type a bank looks up, never makes a code:
+    // the key rule refuses it (the reader would call the code invalid), and no such invoice is
+    // stored.
     void codigoQueOLeitorRecusaNaoEGuardado() {
         Banco b;
         FaturaDigitada f = b.digitada();
         f.idChave = b.novaChave(u"12345"_s, u"CPF"_s);
         const casosFaturas::FaturaSalva r = casosFaturas::salvarFatura(b.conn, f);
-        QVERIFY2(r.recusa.startsWith(u"O código Pix desta fatura não é válido"_s),
-                 qPrintable(r.recusa));
+        QVERIFY2(r.recusa.contains(u"não é um CPF"_s), qPrintable(r.recusa));
         QCOMPARE(b.contar(), 0);
     }
 

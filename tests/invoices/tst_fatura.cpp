@@ -15,6 +15,7 @@
 #include "LeitorZbar.h"
 #include "faturafixture.h"
 #include "invoices/classFatura.h"
+#include "pix/RegraChave.h"
 #include "pix/classPayload.h"
 #include "qrimage/unFrmGerarQR.h"
 #include "shell/unFrmMsg.h"
@@ -95,6 +96,7 @@ private slots:
     void chaveExcluida();
     void payloadQueOLeitorRecusa();
     void payloadRecusadoNaoSaiEmDocumento();
+    void chaveQueARegraRecusaNaoFatura();
     void mesmoPayloadDaJanelaQR_data();
     void mesmoPayloadDaJanelaQR();
 
@@ -319,8 +321,8 @@ void TestFatura::chaveExcluida() {
     QCOMPARE(QApplication::clipboard()->text(), u"antes"_s);
 }
 
-// A code the builder makes but the program's own reader calls invalid (a key stored before
-// keys were checked, of no type a bank looks up) is handed out in no document.
+// A key stored before keys were checked, of no type a bank looks up, makes no document: the
+// key rule refuses it before the reader would call its code invalid.
 void TestFatura::payloadQueOLeitorRecusa() {
     const int id = int(F->fatura(F->chave(u"12345"_s, u"CPF"_s, u"Ana"_s, u"Recife"_s)));
     QApplication::clipboard()->setText(u"antes"_s);
@@ -328,9 +330,7 @@ void TestFatura::payloadQueOLeitorRecusa() {
         TFatura::CopiarPayload(id);
         QFAIL("the payload was copied");
     } catch (const FaturaError &e) {
-        QVERIFY2(
-            QString::fromUtf8(e.what()).startsWith(u"O código Pix desta fatura não é válido"_s),
-            e.what());
+        QVERIFY2(QString::fromUtf8(e.what()).contains(u"não é um CPF"_s), e.what());
     }
     QVERIFY_THROWS_EXCEPTION(FaturaError, TFatura::GerarTextoFatura(id, 50, false));
     QVERIFY_THROWS_EXCEPTION(FaturaError, TFatura::SalvarFaturaComoPdf(id));
@@ -338,6 +338,19 @@ void TestFatura::payloadQueOLeitorRecusa() {
     QCOMPARE(TFatura::RecusaPagamento(u"12345"_s, u"CPF"_s, u"Ana"_s, u"Recife"_s, 10, u"7ps"_s)
                  .isEmpty(),
              false);
+}
+
+// An invoice is saved and shared only for a key the one key rule accepts, read as its type.
+void TestFatura::chaveQueARegraRecusaNaoFatura() {
+    const auto recusa = [](const QString &chave, const QString &tipo) {
+        return TFatura::RecusaPagamento(chave, tipo, u"Ana"_s, u"Rio"_s, 10.0, u"7ps"_s);
+    };
+    QCOMPARE(recusa(u"+555511987654321"_s, u"TELEFONE"_s),
+             pix::lerChave(u"+555511987654321"_s, u"TELEFONE"_s).erro);
+    QVERIFY(!recusa(u"12345678900"_s, u"CPF"_s).isEmpty());
+    QVERIFY(!recusa(u"98765-4321"_s, QString()).isEmpty());
+    QCOMPARE(recusa(u"(11) 98765-4321"_s, u"TELEFONE"_s), QString());
+    QCOMPARE(recusa(u"+55011987654321"_s, u"TELEFONE"_s), QString());
 }
 
 // A key banks refuse (an accented letter) gives a clear message in every document and neither a

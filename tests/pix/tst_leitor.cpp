@@ -708,8 +708,8 @@ void TestLeitor::idaEVolta_data() {
     QTest::addColumn<QString>("valorLido");
     QTest::addColumn<QString>("codigoLido");
 
-    const QStringList telefones = {u"(11) 98765-4321"_s, u"+55 21 3456-7890"_s,
-                                   u"+1 555 010 9999"_s, u"61912345678"_s};
+    const QStringList telefones = {u"(11) 98765-4321"_s, u"+55 21 99456-7890"_s,
+                                   u"0055 (71) 98888-1234"_s, u"61912345678"_s};
     const QStringList emails = {u" Fulano@Exemplo.COM "_s, u"a@b.co"_s,
                                 QString(60, u'a') + u"@exemplo.com"_s};
     const QStringList cpfs = {u"529.982.247-25"_s, u"11144477735"_s, u"000.000.001-91"_s};
