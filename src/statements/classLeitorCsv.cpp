@@ -221,6 +221,36 @@ bool linhaDeSaldo(const QStringList &campos) {
     return false;
 }
 
+bool nomeDeData(const QString &n) {
+    return n.startsWith(u"data") || n.startsWith(u"date") || n == u"dia";
+}
+
+bool nomeDeValor(const QString &n) {
+    for (const char16_t *termo :
+         {u"valor", u"amount", u"value", u"credito", u"debito", u"entrada", u"saida", u"quantia"})
+        if (n.contains(QStringView(termo)))
+            return true;
+    return false;
+}
+
+// A header line: one of its fields names a date and another an amount.
+bool nomeiaDataEValor(const QStringList &campos) {
+    int data = -1, valor = -1;
+    for (int i = 0; i < campos.size(); ++i) {
+        const QString n = TLayoutCsv::normalizar(campos[i]);
+        if (data < 0 && nomeDeData(n))
+            data = i;
+        else if (valor < 0 && nomeDeValor(n))
+            valor = i;
+    }
+    return data >= 0 && valor >= 0;
+}
+
+bool temData(const QStringList &campos) {
+    return std::any_of(campos.cbegin(), campos.cend(),
+                       [](const QString &c) { return TLeitorCsv::lerData(c).isValid(); });
+}
+
 QString hashDaLinha(const QString &texto) {
     return QStringLiteral("sha256:") +
            QString::fromLatin1(
@@ -294,16 +324,25 @@ TLayoutCsv TLeitorCsv::examinar(const QString &texto, const QString &arquivo) {
                                          "\",\" ou tabulação."));
     TLayoutCsv layout;
     layout.separador = melhor.sep;
-    // The header is the first line about as wide as the table: the lines above it (account,
-    // period, balance) are narrower, and a header may lack the empty last column that the
-    // data lines end with.
-    for (const Registro &r : registros(texto, melhor.sep, arquivo, kLinhasExaminadas))
-        if (r.campos.size() >= std::max(2, melhor.colunas - 1)) {
-            layout.linhaCabecalho = r.linha;
-            for (const QString &c : r.campos)
-                layout.colunas << c.trimmed();
-            break;
-        }
+    const QList<Registro> primeiras = registros(texto, melhor.sep, arquivo, kLinhasExaminadas);
+    // The header is the line that names a date and an amount and that a line with a date
+    // follows: a title block above it ("Período;01/01/2021;02/01/2021;") may be as wide as the
+    // table. Failing that, the first line about as wide as the table: the lines above it
+    // (account, period, balance) are narrower, and a header may lack the empty last column
+    // that the data lines end with.
+    const Registro *cabecalho = nullptr;
+    for (qsizetype i = 0; i + 1 < primeiras.size() && !cabecalho; ++i)
+        if (primeiras[i].campos.size() >= 2 && nomeiaDataEValor(primeiras[i].campos) &&
+            temData(primeiras[i + 1].campos))
+            cabecalho = &primeiras[i];
+    for (qsizetype i = 0; i < primeiras.size() && !cabecalho; ++i)
+        if (primeiras[i].campos.size() >= std::max(2, melhor.colunas - 1))
+            cabecalho = &primeiras[i];
+    if (cabecalho) {
+        layout.linhaCabecalho = cabecalho->linha;
+        for (const QString &c : cabecalho->campos)
+            layout.colunas << c.trimmed();
+    }
     while (layout.colunas.size() > 2 && layout.colunas.last().isEmpty())
         layout.colunas.removeLast();
     QStringList nomes;
