@@ -1,5 +1,6 @@
 #include "statements/classLeitorCsv.h"
 
+#include "csv/Tokenizer.h"
 #include "platform/AppData.h"
 
 #include <QCryptographicHash>
@@ -35,74 +36,19 @@ struct Registro {
     }
 };
 
-// Splits the text into records. A field in double quotes may hold the separator, line breaks
-// and doubled quotes; text after its closing quote is kept as written. Blank lines are
+// Splits the text into records; text after a closing quote is kept as written. Blank lines are
 // dropped. Stops after `limite` records (0: no limit). Throws ErroExtrato for a quote never
 // closed.
 QList<Registro> registros(const QString &texto, QChar sep, const QString &arquivo, int limite = 0) {
     QList<Registro> saida;
-    const qsizetype n = texto.size();
-    qsizetype i = 0;
-    int linha = 1;
-    while (i < n && (limite == 0 || saida.size() < limite)) {
-        Registro r;
-        r.linha = linha;
-        const qsizetype inicio = i;
-        QString campo;
-        bool fim = false;
-        while (!fim) {
-            if (i < n && texto[i] == u'"' && campo.trimmed().isEmpty()) {
-                // A quoted field; blanks before the quote are not part of it.
-                campo.clear();
-                const int linhaAspas = linha;
-                ++i;
-                while (true) {
-                    if (i >= n)
-                        throw ErroExtrato(arquivo, linhaAspas,
-                                          QStringLiteral("as aspas abertas nesta linha não são "
-                                                         "fechadas."));
-                    const QChar c = texto[i];
-                    if (c == u'"') {
-                        if (i + 1 < n && texto[i + 1] == u'"') {
-                            campo += u'"';
-                            i += 2;
-                            continue;
-                        }
-                        ++i;
-                        break;
-                    }
-                    if (c == u'\n' || (c == u'\r' && (i + 1 >= n || texto[i + 1] != u'\n')))
-                        ++linha;
-                    campo += c;
-                    ++i;
-                }
-                continue;
-            }
-            if (i >= n) {
-                r.campos << campo;
-                fim = true;
-                break;
-            }
-            const QChar c = texto[i];
-            if (c == sep) {
-                r.campos << campo;
-                campo.clear();
-                ++i;
-            } else if (c == u'\n' || c == u'\r') {
-                r.campos << campo;
-                r.texto = texto.mid(inicio, i - inicio);
-                i += (c == u'\r' && i + 1 < n && texto[i + 1] == u'\n') ? 2 : 1;
-                ++linha;
-                fim = true;
-            } else {
-                campo += c;
-                ++i;
-            }
-        }
-        if (r.texto.isNull())
-            r.texto = texto.mid(inicio, i - inicio);
-        if (!r.vazio())
-            saida << r;
+    csv::Tokenizer leitor(texto, sep);
+    csv::Record r;
+    while ((limite == 0 || saida.size() < limite) && leitor.next(r)) {
+        if (r.fault == csv::Record::Fault::UnclosedQuote)
+            throw ErroExtrato(arquivo, r.faultLine,
+                              QStringLiteral("as aspas abertas nesta linha não são fechadas."));
+        if (!r.blank())
+            saida << Registro{r.texts(), r.line, r.text};
     }
     return saida;
 }
