@@ -394,7 +394,7 @@ void TfrmPrincipal::FazerCopia1Click() {
         try {
             copiaseguranca::gravarCopia(*dtmPrincipal->fdConnection, destino);
         } catch (const db::Error &e) {
-            gLog->LogAdd(lcErro, QStringLiteral("A cópia de segurança falhou: ") + e.message(),
+            gLog->LogAdd(lcErro, QStringLiteral("A cópia de segurança falhou: ") + e.detalhe(),
                          true);
             mostrarErro(e.message());
             return;
@@ -429,7 +429,7 @@ void TfrmPrincipal::RestaurarCopia1Click() {
         try {
             preparado = dtmPrincipal->prepararRestauracao(arquivo);
         } catch (const db::Error &e) {
-            gLog->LogAdd(lcErro, QStringLiteral("Restauração recusada: ") + e.message(), true);
+            gLog->LogAdd(lcErro, QStringLiteral("Restauração recusada: ") + e.detalhe(), true);
             mostrarErro(e.message());
             return;
         }
@@ -446,7 +446,7 @@ void TfrmPrincipal::RestaurarCopia1Click() {
         try {
             guardada = dtmPrincipal->restaurarCopia(preparado);
         } catch (const db::Error &e) {
-            gLog->LogAdd(lcErro, QStringLiteral("A restauração falhou: ") + e.message(), true);
+            gLog->LogAdd(lcErro, QStringLiteral("A restauração falhou: ") + e.detalhe(), true);
             mostrarErro(e.message());
             return;
         }

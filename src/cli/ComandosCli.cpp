@@ -11,6 +11,7 @@
 #include "pix/classCamposPix.h"
 #include "pix/classPayload.h"
 #include "platform/AppData.h"
+#include "platform/Arquivos.h"
 #include "qrdecode/AbrirImagem.h"
 #include "qrdecode/LerQR.h"
 
@@ -636,7 +637,8 @@ int comandoLote(const Comando &c, const QStringList &resto, Terminal &t) {
     QFile arquivo(args.first());
     if (!arquivo.open(QIODevice::ReadOnly)) {
         t.erros << kPrograma << u": "_s
-                << u"Não foi possível abrir \"%1\": %2"_s.arg(args.first(), arquivo.errorString())
+                << u"Não foi possível abrir \"%1\": %2."_s.arg(
+                       args.first(), platform::motivoDaFalhaAoLer(args.first()))
                 << Qt::endl;
         return kUso;
     }
@@ -730,7 +732,9 @@ int comandoLote(const Comando &c, const QStringList &resto, Terminal &t) {
     if (!saidaCsv.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
         saidaCsv.write(csv.toUtf8()) < 0 || !saidaCsv.commit()) {
         t.erros << kPrograma << u": "_s
-                << u"Não foi possível gravar \"%1\": %2"_s.arg(caminhoCsv, saidaCsv.errorString())
+                << u"Não foi possível gravar \"%1\": %2."_s.arg(
+                       caminhoCsv,
+                       platform::motivoDaFalhaAoGravar(caminhoCsv, saidaCsv.errorString()))
                 << Qt::endl;
         return kRecusado;
     }

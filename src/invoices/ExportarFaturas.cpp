@@ -163,9 +163,11 @@ void TExportarFaturas::GravarCsv(const QList<TLinhaExportada> &linhas, const QSt
     QSaveFile arquivo(caminho);
     if (!arquivo.open(QIODevice::WriteOnly) || arquivo.write(Csv(linhas).toUtf8()) < 0 ||
         !arquivo.commit())
-        throw ExportacaoError(u"Não foi possível gravar a planilha \"%1\": %2"_s
-                                  .arg(QDir::toNativeSeparators(caminho), arquivo.errorString())
-                                  .toStdString());
+        throw ExportacaoError(
+            u"Não foi possível gravar a planilha \"%1\": %2"_s
+                .arg(QDir::toNativeSeparators(caminho),
+                     platform::motivoDaFalhaAoGravar(caminho, arquivo.errorString()))
+                .toStdString());
 }
 
 bool TExportarFaturas::XlsxDisponivel() {
@@ -219,7 +221,7 @@ void TExportarFaturas::GravarXlsx(const QList<TLinhaExportada> &linhas, const QS
     // Written beside the destination, then put in its place in one step.
     QTemporaryFile parcial(QFileInfo(caminho).absoluteDir().filePath(u".talvo-XXXXXX.xlsx"_s));
     if (!parcial.open())
-        throw falha(parcial.errorString());
+        throw falha(platform::motivoDaFalhaAoGravar(caminho, parcial.errorString()));
     parcial.close();
 
     lxw_error erro = LXW_NO_ERROR;

@@ -2,6 +2,7 @@
 
 #include "csv/Tokenizer.h"
 #include "platform/AppData.h"
+#include "platform/Arquivos.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -590,6 +591,6 @@ void TColunasSalvas::salvar(const TLayoutCsv &layout, const TColunasCsv &colunas
         f.write(texto.data(), qint64(texto.size())) < 0 || !f.commit())
         throw std::runtime_error(
             QStringLiteral("Não foi possível guardar as colunas do extrato em \"%1\": %2")
-                .arg(caminho(), f.errorString())
+                .arg(caminho(), platform::motivoDaFalhaAoGravar(caminho(), f.errorString()))
                 .toStdString());
 }

@@ -2,6 +2,7 @@
 
 #include "db/Connection.h"
 #include "db/DataSet.h"
+#include "platform/Arquivos.h"
 #include "shell/GuardaHandler.h"
 #include "shell/Servicos.h"
 #include "shell/classMemoLog.h"
@@ -164,15 +165,17 @@ std::optional<TfrmImportarExtrato::Leitura> TfrmImportarExtrato::ler(QWidget *pa
     const QString arquivo = info.fileName();
     QFile f(caminho);
     if (!f.open(QIODevice::ReadOnly))
-        throw ErroExtrato(
-            arquivo, 0, QStringLiteral("o arquivo não pôde ser aberto (%1).").arg(f.errorString()));
+        throw ErroExtrato(arquivo, 0,
+                          QStringLiteral("o arquivo não pôde ser aberto (%1).")
+                              .arg(platform::motivoDaFalhaAoLer(caminho)));
     if (f.size() > kMaiorArquivo)
         throw ErroExtrato(arquivo, 0,
                           QStringLiteral("o arquivo tem mais de 50 MB; não parece um extrato."));
     const QByteArray conteudo = f.readAll();
     if (f.error() != QFileDevice::NoError)
         throw ErroExtrato(arquivo, 0,
-                          QStringLiteral("o arquivo não pôde ser lido (%1).").arg(f.errorString()));
+                          QStringLiteral("o arquivo não pôde ser lido (%1).")
+                              .arg(platform::motivoDaFalhaAoLer(caminho)));
 
     Leitura l;
     l.caminho = caminho;
@@ -254,6 +257,8 @@ TfrmImportarExtrato *TfrmImportarExtrato::importarArquivo(QWidget *dono, const Q
         return janela;
     } catch (const ErroExtrato &e) {
         mostrarErro(e.mensagem());
+    } catch (const db::Error &e) {
+        mostrarErro(e.message(), e.detalhe());
     } catch (const std::exception &e) {
         mostrarErro(QString::fromUtf8(e.what()));
     }
@@ -542,9 +547,11 @@ void TfrmImportarExtrato::confirmar() {
         mostrarErro(QString::fromUtf8(e.what()));
         return;
     } catch (const std::exception &e) {
+        const auto *banco = dynamic_cast<const db::Error *>(&e);
         mostrarErro(QStringLiteral("Não foi possível confirmar o extrato: %1\nNenhuma fatura foi "
                                    "alterada.")
-                        .arg(QString::fromUtf8(e.what())));
+                        .arg(QString::fromUtf8(e.what())),
+                    banco ? banco->detalhe() : QString());
         return;
     }
     for (const TFaturaPaga &p : pagas)

@@ -144,6 +144,7 @@ private slots:
     void loteChavesRecusadas();
     void loteVariantes_data();
     void loteVariantes();
+    void arquivosQueFalhamEmPortugues();
     void loteCabecalhoRuim();
     void loteNomesSeguros();
 };
@@ -702,6 +703,22 @@ void TestCli::loteVariantes() {
              separador.at(0));
     QCOMPARE(linhas[1].section(separador, -1), payloadAna());
     QCOMPARE(zbarDecode(QImage(dir.filePath(u"out/PEDIDO123_2.png"_s))), QStringList{payloadAna()});
+}
+
+// The system's reason is English on many machines; the program's is Portuguese.
+void TestCli::arquivosQueFalhamEmPortugues() {
+    const Resultado lote = rodar(
+        {u"lote"_s, m_tmp.filePath(u"nao-existe.csv"_s), u"--pasta"_s, m_tmp.filePath(u"q"_s)});
+    QVERIFY2(lote.codigo == 2, qPrintable(descrever(lote)));
+    QVERIFY2(lote.erros.contains(u"nao-existe.csv\": o arquivo não existe."_s),
+             qPrintable(descrever(lote)));
+    const Resultado qr = rodar(QStringList{u"qr"_s} + kAna +
+                               QStringList{u"--saida"_s, m_tmp.filePath(u"falta/pix.png"_s)});
+    QVERIFY2(qr.codigo != 0 && qr.erros.contains(u"a pasta não existe"_s),
+             qPrintable(descrever(qr)));
+    for (const Resultado &r : {lote, qr})
+        QVERIFY2(!r.erros.contains(u"No such file"_s) && !r.erros.contains(u"directory"_s),
+                 qPrintable(descrever(r)));
 }
 
 void TestCli::loteCabecalhoRuim() {

@@ -417,7 +417,8 @@ private slots:
         QTest::addColumn<QString>("valor");
         QTest::addColumn<bool>("bancoRecusa");
         QTest::addColumn<QString>("motivo");
-        QTest::newRow("banco recusa") << u"12,5"_s << true << u"sem espaço"_s;
+        // In Portuguese, without the database's own text.
+        QTest::newRow("banco recusa") << u"12,5"_s << true << u"Não foi possível gravar os dados"_s;
         QTest::newRow("valor com duas vírgulas") << u"1,2,3"_s << false << u"1,2,3"_s;
     }
     void salvarQueFalhaMantemOsValores() {
