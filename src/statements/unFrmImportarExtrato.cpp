@@ -349,6 +349,10 @@ void TfrmImportarExtrato::mostrar() {
     tblLancamentos->setRowCount(int(FOrdem.size()));
     for (int linha = 0; linha < FOrdem.size(); ++linha)
         mostrarLinha(linha);
+    // "fatura 7py encontrada, valor diferente (R$ 80,00)" is read whole, not cut.
+    tblLancamentos->resizeColumnToContents(colSituacao);
+    tblLancamentos->setColumnWidth(colSituacao,
+                                   std::clamp(tblLancamentos->columnWidth(colSituacao), 150, 380));
 
     const int debitos = FConciliacao.debitosIgnorados;
     const int diferentes = FConciliacao.contar(TSituacao::ValorDiferente);
