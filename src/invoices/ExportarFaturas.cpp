@@ -284,9 +284,12 @@ void TExportarFaturas::GravarXlsx(const QList<TLinhaExportada> &linhas, const QS
         const lxw_error fechou = pasta.fechar();
         anotar(fechou);
     }
+    // The library's reason is English: said in Portuguese, by what can be done about it.
+    if (erro == LXW_ERROR_CREATING_XLSX_FILE || erro == LXW_ERROR_CREATING_TMPFILE)
+        throw falha(platform::motivoDaFalhaAoGravar(parcial.fileName(), QString()) + u'.');
     if (erro != LXW_NO_ERROR)
-        throw falha(u"a biblioteca de planilhas recusou (%1)."_s.arg(
-            QString::fromUtf8(lxw_strerror(erro))));
+        throw falha(u"a planilha não pôde ser montada (erro %1 da biblioteca de planilhas)."_s.arg(
+            int(erro)));
     if (!platform::substituirArquivo(parcial.fileName(), caminho))
         throw falha(u"o arquivo não pôde ser substituído."_s);
     parcial.setAutoRemove(false);
