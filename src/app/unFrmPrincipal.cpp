@@ -444,7 +444,7 @@ void TfrmPrincipal::FazerCopia1Click() {
         try {
             copiaseguranca::gravarCopia(*dtmPrincipal->fdConnection, destino);
         } catch (const db::Error &e) {
-            gLog->LogAdd(lcErro, QStringLiteral("A cópia de segurança falhou: ") + e.message(),
+            gLog->LogAdd(lcErro, QStringLiteral("A cópia de segurança falhou: ") + e.detalhe(),
                          true);
             mostrarErro(e.message());
             return;
@@ -479,7 +479,7 @@ void TfrmPrincipal::RestaurarCopia1Click() {
         try {
             preparado = dtmPrincipal->prepararRestauracao(arquivo);
         } catch (const db::Error &e) {
-            gLog->LogAdd(lcErro, QStringLiteral("Restauração recusada: ") + e.message(), true);
+            gLog->LogAdd(lcErro, QStringLiteral("Restauração recusada: ") + e.detalhe(), true);
             mostrarErro(e.message());
             return;
         }
@@ -496,7 +496,7 @@ void TfrmPrincipal::RestaurarCopia1Click() {
         try {
             guardada = dtmPrincipal->restaurarCopia(preparado);
         } catch (const db::Error &e) {
-            gLog->LogAdd(lcErro, QStringLiteral("A restauração falhou: ") + e.message(), true);
+            gLog->LogAdd(lcErro, QStringLiteral("A restauração falhou: ") + e.detalhe(), true);
             mostrarErro(e.message());
             return;
         }

@@ -12,6 +12,8 @@
 #include "pix/classCamposPix.h"
 #include "pix/classPayload.h"
 #include "platform/AppData.h"
+#include "platform/Arquivos.h"
+#include "qrdecode/AbrirImagem.h"
 #include "qrdecode/LerQR.h"
 
 #include "TalvoVersao.h"
@@ -416,6 +418,7 @@ QJsonObject leituraJson(const pix::LeituraBRCode &l) {
                              {u"tipoChave"_s, l.tipoChave},
                              {u"infoAdicional"_s, l.infoAdicional},
                              {u"url"_s, l.url},
+                             {u"ispbSaque"_s, l.ispbSaque},
                              {u"categoria"_s, l.categoria},
                              {u"moeda"_s, l.moeda},
                              {u"valor"_s, l.valor},
@@ -423,6 +426,7 @@ QJsonObject leituraJson(const pix::LeituraBRCode &l) {
                              {u"nome"_s, l.nome},
                              {u"cidade"_s, l.cidade},
                              {u"identificador"_s, l.identificador},
+                             {u"versaoBRCode"_s, l.versaoBRCode},
                              {u"crcEncontrado"_s, l.crcEncontrado},
                              {u"crcEsperado"_s, l.crcEsperado},
                              {u"dinamico"_s, l.dinamico},
@@ -444,8 +448,19 @@ QString valorLegivel(const QString &valor) {
     return pix::formatarReais(v);
 }
 
+// The code as the reading echoes it: a BR Code is at most 512 characters, so anything much
+// longer is cut where a person can still read the line, and says how long it was.
+QString ecoDoCodigo(const QString &texto) {
+    constexpr qsizetype kEco = 600;
+    if (texto.size() <= kEco)
+        return texto;
+    return texto.left(kEco) +
+           u"… (cortado: o texto tem %1 caracteres)"_s.arg(
+               QLocale(QLocale::Portuguese, QLocale::Brazil).toString(texto.size()));
+}
+
 void escreverLeitura(QTextStream &s, const pix::LeituraBRCode &l) {
-    s << u"Código: "_s << l.texto << u'\n';
+    s << u"Código: "_s << ecoDoCodigo(l.texto) << u'\n';
     s << u"Situação: "_s
       << (!l.valido() ? u"inválido"_s : (l.temAvisos() ? u"válido, com avisos"_s : u"válido"_s))
       << u'\n';
@@ -471,6 +486,9 @@ void escreverLeitura(QTextStream &s, const pix::LeituraBRCode &l) {
           l.valor.isEmpty() && temConta ? u"a digitar por quem paga"_s : valorLegivel(l.valor));
     campo(u"Identificador"_s, l.identificador);
     campo(u"Informação adicional"_s, l.infoAdicional);
+    campo(u"Saque/Troco"_s,
+          l.ispbSaque.isEmpty() ? QString() : u"pelo participante ISPB "_s + l.ispbSaque);
+    campo(u"Versão do BR Code"_s, l.versaoBRCode);
     if (!l.problemas.isEmpty()) {
         s << u"Problemas:\n"_s;
         for (const pix::ProblemaBRCode &p : l.problemas) {
@@ -489,22 +507,6 @@ bool pareceImagem(const QString &argumento) {
     static const QStringList extensoes = {u"png"_s, u"jpg"_s,  u"jpeg"_s, u"bmp"_s,
                                           u"gif"_s, u"webp"_s, u"tif"_s,  u"tiff"_s};
     return extensoes.contains(QFileInfo(argumento).suffix().toLower());
-}
-
-// Qt's reason is English; the person reading this reads Portuguese.
-QString motivoImagem(const QImageReader &leitor) {
-    switch (leitor.error()) {
-    case QImageReader::FileNotFoundError:
-        return u"o arquivo não foi encontrado."_s;
-    case QImageReader::DeviceError:
-        return u"o arquivo não pôde ser lido."_s;
-    case QImageReader::UnsupportedFormatError:
-        return u"o arquivo não é uma imagem num formato conhecido (PNG, JPEG, BMP...)."_s;
-    case QImageReader::InvalidDataError:
-        return u"a imagem está corrompida ou incompleta."_s;
-    default:
-        return u"a imagem não pôde ser lida."_s;
-    }
 }
 
 int comandoLer(const Comando &c, const QStringList &resto, Terminal &t) {
@@ -529,14 +531,11 @@ int comandoLer(const Comando &c, const QStringList &resto, Terminal &t) {
         textos << t.entrada->readAll();
         origem = u"entrada"_s;
     } else if (QFileInfo(arg).isFile()) {
-        QImageReader leitor(arg);
-        leitor.setAutoTransform(true);
-        const QImage imagem = leitor.read();
+        QString motivo;
+        const QImage imagem = qrdecode::abrirImagem(arg, motivo);
         if (imagem.isNull()) {
             t.erros << kPrograma << u": "_s
-                    << u"Não foi possível abrir a imagem \"%1\": %2"_s.arg(arg,
-                                                                           motivoImagem(leitor))
-                    << Qt::endl;
+                    << u"Não foi possível abrir a imagem \"%1\": %2"_s.arg(arg, motivo) << Qt::endl;
             return kUso;
         }
         textos = qrdecode::lerCodigosQR(imagem);
@@ -639,7 +638,8 @@ int comandoLote(const Comando &c, const QStringList &resto, Terminal &t) {
     QFile arquivo(args.first());
     if (!arquivo.open(QIODevice::ReadOnly)) {
         t.erros << kPrograma << u": "_s
-                << u"Não foi possível abrir \"%1\": %2"_s.arg(args.first(), arquivo.errorString())
+                << u"Não foi possível abrir \"%1\": %2."_s.arg(
+                       args.first(), platform::motivoDaFalhaAoLer(args.first()))
                 << Qt::endl;
         return kUso;
     }
@@ -733,7 +733,9 @@ int comandoLote(const Comando &c, const QStringList &resto, Terminal &t) {
     if (!saidaCsv.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
         saidaCsv.write(csv.toUtf8()) < 0 || !saidaCsv.commit()) {
         t.erros << kPrograma << u": "_s
-                << u"Não foi possível gravar \"%1\": %2"_s.arg(caminhoCsv, saidaCsv.errorString())
+                << u"Não foi possível gravar \"%1\": %2."_s.arg(
+                       caminhoCsv,
+                       platform::motivoDaFalhaAoGravar(caminhoCsv, saidaCsv.errorString()))
                 << Qt::endl;
         return kRecusado;
     }

@@ -66,9 +66,11 @@ QVariant fetchValue(sqlite3_stmt *stmt, int column, TextArena &arena) {
 
 using StmtPtr = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)>;
 
-StmtPtr prepare(sqlite3 *db, const QString &sql, const QString &what) {
+StmtPtr prepare(sqlite3 *db, const QString &sql, const QString &what,
+                const QString &paraUsuario = {}) {
     sqlite3_stmt *stmt = nullptr;
-    check(db, sqlite3_prepare16_v2(db, sql.utf16(), int(sql.size() * 2), &stmt, nullptr), what);
+    check(db, sqlite3_prepare16_v2(db, sql.utf16(), int(sql.size() * 2), &stmt, nullptr), what,
+          paraUsuario);
     return StmtPtr(stmt, sqlite3_finalize);
 }
 
@@ -177,12 +179,21 @@ QLocale plainLocale() {
     return l;
 }
 
+// A database whose tables lack what the program reads: of another program, or changed by hand.
+const QString kFormaInesperada = QStringLiteral("o banco de dados não tem a forma que o programa "
+                                                "espera (é de outro programa ou foi alterado)");
+const QString kFormaInesperadaFrase = QStringLiteral("O banco de dados não tem a forma que o "
+                                                     "programa espera (é de outro programa ou "
+                                                     "foi alterado).");
+
 // The update key named by setUpdateTable() may be missing from the query's result; writing
 // then would address no column at all.
 int requireKeyField(int index, const QStringList &columns, const QString &key, const QString &sql) {
     if (index < 0 || columns[index].isEmpty())
-        throw Error(QStringLiteral("Campo chave \"%1\" não encontrado no resultado de \"%2\"")
-                        .arg(key, sql.simplified()));
+        throw Error(kFormaInesperadaFrase, 0,
+                    QStringLiteral("Campo chave \"%1\" não encontrado no resultado de \"%2\"")
+                        .arg(key, sql.simplified()),
+                    kFormaInesperada);
     return index;
 }
 
@@ -313,8 +324,10 @@ void DataSet::open() {
                     found = c;
             }
             if (found < 0)
-                throw Error(QStringLiteral("Campo \"%1\" não encontrado no resultado de \"%2\"")
-                                .arg(d.name, FSql.simplified()));
+                throw Error(kFormaInesperadaFrase, 0,
+                            QStringLiteral("Campo \"%1\" não encontrado no resultado de \"%2\"")
+                                .arg(d.name, FSql.simplified()),
+                            kFormaInesperada);
             fields.append(d);
             columnOf.push_back(found);
             fieldColumns << origins[found];
@@ -333,7 +346,8 @@ void DataSet::open() {
         for (size_t f = 0; f < nf; ++f)
             row[f] = fetchValue(stmt.get(), columnOf[f], *arena);
     }
-    check(db, rc, QStringLiteral("Falha ao ler \"%1\"").arg(FSql.simplified()));
+    check(db, rc, QStringLiteral("Falha ao ler \"%1\"").arg(FSql.simplified()),
+          QStringLiteral("Não foi possível ler os dados"));
 
     // Columns without a declared type (expressions) take the kind of their first value.
     for (size_t f = 0; f < nf; ++f) {
@@ -992,6 +1006,7 @@ void DataSet::post() {
     sqlite3 *db = FConnection->handle();
     const int keyField = requireKeyField(fieldIndex(FKeyField), FColumns, FKeyField, FSql);
     const QString where = QStringLiteral("Não foi possível gravar em %1").arg(FTable);
+    const QString paraUsuario = QStringLiteral("Não foi possível gravar os dados");
 
     std::vector<int> written;
     if (FState == State::Insert) {
@@ -1012,10 +1027,10 @@ void DataSet::post() {
                       .arg(quoteIdentifier(FTable), cols.join(QStringLiteral(", ")),
                            marks.join(QStringLiteral(", ")));
         }
-        StmtPtr stmt = prepare(db, sql, where);
+        StmtPtr stmt = prepare(db, sql, where, paraUsuario);
         for (size_t i = 0; i < written.size(); ++i)
             bindValue(stmt.get(), int(i + 1), FBuffer[size_t(written[i])]);
-        check(db, sqlite3_step(stmt.get()), where);
+        check(db, sqlite3_step(stmt.get()), where, paraUsuario);
         const qlonglong key = sqlite3_last_insert_rowid(db);
         FRows.assign(size_t(FNewRow), readRow(key));
         FNewRow = -1;
@@ -1036,11 +1051,11 @@ void DataSet::post() {
                 QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?%4")
                     .arg(quoteIdentifier(FTable), sets.join(QStringLiteral(", ")),
                          quoteIdentifier(FColumns[keyField]), QString::number(written.size() + 1));
-            StmtPtr stmt = prepare(db, sql, where);
+            StmtPtr stmt = prepare(db, sql, where, paraUsuario);
             for (size_t i = 0; i < written.size(); ++i)
                 bindValue(stmt.get(), int(i + 1), FBuffer[size_t(written[i])]);
             sqlite3_bind_int64(stmt.get(), int(written.size() + 1), key);
-            check(db, sqlite3_step(stmt.get()), where);
+            check(db, sqlite3_step(stmt.get()), where, paraUsuario);
             if (FBuffer[size_t(keyField)].isValid())
                 key = FBuffer[size_t(keyField)].toLongLong();
             FRows.assign(size_t(rowIndex), readRow(key));
@@ -1104,12 +1119,13 @@ void DataSet::remove() {
     const int keyField = requireKeyField(fieldIndex(FKeyField), FColumns, FKeyField, FSql);
     const int rowIndex = FView[size_t(FCur)];
     const QString where = QStringLiteral("Não foi possível excluir de %1").arg(FTable);
+    const QString paraUsuario = QStringLiteral("Não foi possível excluir o registro");
     StmtPtr stmt = prepare(db,
                            QStringLiteral("DELETE FROM %1 WHERE %2 = ?1")
                                .arg(quoteIdentifier(FTable), quoteIdentifier(FColumns[keyField])),
-                           where);
+                           where, paraUsuario);
     bindValue(stmt.get(), 1, FRows[size_t(rowIndex)][size_t(keyField)]);
-    check(db, sqlite3_step(stmt.get()), where);
+    check(db, sqlite3_step(stmt.get()), where, paraUsuario);
 
     emit aboutToReset();
     FRows.erase(size_t(rowIndex));

@@ -430,7 +430,8 @@ void TfrmChaves::btnSalvarClick() {
         else
             mostrarErro(QStringLiteral("Houve um erro ao salvar. A chave continua na tela para "
                                        "você tentar de novo.\n") +
-                        e.message());
+                            e.message(),
+                        e.detalhe());
     } catch (const std::exception &) {
         mostrarErro(QStringLiteral("Houve um erro ao salvar. Verifique se esta chave já está "
                                    "cadastrada e tente novamente"));

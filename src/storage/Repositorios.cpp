@@ -95,10 +95,11 @@ void RepositorioFaturas::abrirPagamentoComChave(db::DataSet &ds, qlonglong idFat
 }
 
 void RepositorioFaturas::abrirEmAberto(db::DataSet &ds) {
-    ds.setSql(u"SELECT id_fatura, identificador, nome_cliente, valor FROM tbfaturas "
-              "WHERE coalesce(status, %1) NOT IN (%2, %3) ORDER BY id_fatura"_s.arg(kPendente)
-                  .arg(kPago)
-                  .arg(kCancelado));
+    ds.setSql(
+        u"SELECT id_fatura, identificador, nome_cliente, valor, data_vencimento FROM tbfaturas "
+        "WHERE coalesce(status, %1) NOT IN (%2, %3) ORDER BY id_fatura"_s.arg(kPendente)
+            .arg(kPago)
+            .arg(kCancelado));
     ds.open();
 }
 

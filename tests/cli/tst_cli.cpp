@@ -1,5 +1,6 @@
 // talvo-cli end to end: the program is run as a user runs it, and what it writes is checked
 // against TPayload, zbar and an SVG renderer.
+#include "CabecalhoBmp.h"
 #include "FormasDeChave.h"
 #include "LeitorZbar.h"
 #include "csvleitor.h"
@@ -139,6 +140,8 @@ private slots:
     void qrFormatoDesconhecido();
     void lerTexto();
     void lerPixAutomaticoEQuebrado();
+    void lerCodigoEnorme();
+    void lerSaqueEVersao();
     void lerImagemComVariosCodigos();
     void lerErrosDeUso_data();
     void lerErrosDeUso();
@@ -146,6 +149,7 @@ private slots:
     void loteChavesRecusadas();
     void loteVariantes_data();
     void loteVariantes();
+    void arquivosQueFalhamEmPortugues();
     void loteCabecalhoRuim();
     void loteNomesSeguros();
 };
@@ -533,6 +537,36 @@ void TestCli::lerTexto() {
     QVERIFY2(entrada.codigo == 0, qPrintable(descrever(entrada)));
 }
 
+// A text far longer than any BR Code is read, but not echoed whole.
+void TestCli::lerCodigoEnorme() {
+    const QByteArray enorme = "000201" + QByteArray(3 * 1024 * 1024, 'x');
+    const Resultado r = rodar({u"ler"_s, u"-"_s}, QString(), enorme);
+    QVERIFY2(r.codigo == 1, qPrintable(descrever(r).left(2000)));
+    QVERIFY2(r.saida.size() < 3000, qPrintable(r.saida.left(2000)));
+    QVERIFY(r.saida.contains(u"… (cortado: o texto tem 3.145.734 caracteres)\n"_s));
+    QVERIFY(r.saida.contains(u"um BR Code tem no máximo 512"_s));
+}
+
+// A Pix Saque/Troco code names who hands out the cash; the BR Code version template is shown.
+void TestCli::lerSaqueEVersao() {
+    auto obj = [](const QString &id, const QString &v) {
+        return id + TPayload::FormatarTamanho(v) + v;
+    };
+    const QString semCrc =
+        obj(u"00"_s, u"01"_s) +
+        obj(u"26"_s, obj(u"00"_s, u"br.gov.bcb.pix"_s) + obj(u"01"_s, u"ana@exemplo.com"_s) +
+                         obj(u"03"_s, u"12345678"_s)) +
+        u"5204000053039865802BR"_s + obj(u"59"_s, u"Ana"_s) + obj(u"60"_s, u"Recife"_s) +
+        obj(u"62"_s, obj(u"05"_s, u"SAQUE1"_s) + obj(u"50"_s, obj(u"00"_s, u"BR.GOV.BCB.BRCODE"_s) +
+                                                                  obj(u"01"_s, u"1.0.0"_s))) +
+        u"6304"_s;
+    const Resultado r = rodar({u"ler"_s, semCrc + TPayload::CalcularCRC16(semCrc)});
+    QVERIFY2(r.codigo == 0, qPrintable(descrever(r)));
+    QVERIFY(r.saida.contains(u"Saque/Troco: pelo participante ISPB 12345678\n"_s));
+    QVERIFY(r.saida.contains(u"Versão do BR Code: 1.0.0\n"_s));
+    QVERIFY(!r.saida.contains(u"Problemas"_s));
+}
+
 // A Pix Automático code says what it is; pasted broken into lines, it is read all the same.
 void TestCli::lerPixAutomaticoEQuebrado() {
     auto obj = [](const QString &id, const QString &v) {
@@ -611,6 +645,11 @@ void TestCli::lerErrosDeUso_data() {
         << QStringList{u"ler"_s, QCoreApplication::applicationFilePath()} << 2
         << u"\": o arquivo não é uma imagem num formato conhecido"_s;
     QTest::newRow("imagem sem QR Code") << QStringList{u"ler"_s, u"branca.png"_s} << 1 << QString();
+    // Its header asks for 16000 × 16000 pixels: more than Qt lets one picture take.
+    QTest::newRow("imagem grande demais")
+        << QStringList{u"ler"_s, u"enorme.bmp"_s} << 2
+        << u"\"enorme.bmp\": a imagem tem 16.000 × 16.000 pixels e é grande demais para abrir; o "
+           u"limite é de"_s;
 }
 
 void TestCli::lerErrosDeUso() {
@@ -620,6 +659,7 @@ void TestCli::lerErrosDeUso() {
     QImage branca(200, 200, QImage::Format_RGB888);
     branca.fill(Qt::white);
     QVERIFY(branca.save(m_tmp.filePath(u"branca.png"_s)));
+    QVERIFY(!escreverCsv(m_tmp.path(), u"enorme.bmp"_s, cabecalhoBmp(16000, 16000)).isEmpty());
     const Resultado r = rodar(args, m_tmp.path());
     QVERIFY2(r.codigo == codigo, qPrintable(descrever(r)));
     QVERIFY2(r.erros.contains(mensagem), qPrintable(descrever(r)));
@@ -731,6 +771,22 @@ void TestCli::loteVariantes() {
              separador.at(0));
     QCOMPARE(linhas[1].section(separador, -1), payloadAna());
     QCOMPARE(zbarDecode(QImage(dir.filePath(u"out/PEDIDO123_2.png"_s))), QStringList{payloadAna()});
+}
+
+// The system's reason is English on many machines; the program's is Portuguese.
+void TestCli::arquivosQueFalhamEmPortugues() {
+    const Resultado lote = rodar(
+        {u"lote"_s, m_tmp.filePath(u"nao-existe.csv"_s), u"--pasta"_s, m_tmp.filePath(u"q"_s)});
+    QVERIFY2(lote.codigo == 2, qPrintable(descrever(lote)));
+    QVERIFY2(lote.erros.contains(u"nao-existe.csv\": o arquivo não existe."_s),
+             qPrintable(descrever(lote)));
+    const Resultado qr = rodar(QStringList{u"qr"_s} + kAna +
+                               QStringList{u"--saida"_s, m_tmp.filePath(u"falta/pix.png"_s)});
+    QVERIFY2(qr.codigo != 0 && qr.erros.contains(u"a pasta não existe"_s),
+             qPrintable(descrever(qr)));
+    for (const Resultado &r : {lote, qr})
+        QVERIFY2(!r.erros.contains(u"No such file"_s) && !r.erros.contains(u"directory"_s),
+                 qPrintable(descrever(r)));
 }
 
 void TestCli::loteCabecalhoRuim() {

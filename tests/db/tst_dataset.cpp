@@ -324,8 +324,11 @@ void TestDataSet::duplicateKeyKeepsInsertStateAndValues() {
         f.ds.post();
         QFAIL("a second row with the same unique text was accepted");
     } catch (const db::Error &e) {
-        QVERIFY2(e.message().contains(u"UNIQUE constraint failed: pessoas.nome"_s),
-                 qPrintable(e.message()));
+        // The user reads Portuguese, without the table; the database's words are the detail.
+        QVERIFY2(e.detalhe().contains(u"UNIQUE constraint failed: pessoas.nome"_s),
+                 qPrintable(e.detalhe()));
+        QCOMPARE(e.message(), u"Não foi possível gravar os dados: já existe um registro com esse "
+                              "valor"_s);
         QCOMPARE(e.sqliteCode(), SQLITE_CONSTRAINT_UNIQUE);
     }
     QCOMPARE(f.ds.state(), State::Insert);
@@ -581,8 +584,9 @@ void TestDataSet::execSqlRunsSeveralStatements() {
         q.execSql();
         QFAIL("no error");
     } catch (const db::Error &e) {
-        QVERIFY(e.message().contains(u"no such table: nada"_s));
-        QVERIFY(e.message().contains(f.conn.database()));
+        QVERIFY(e.detalhe().contains(u"no such table: nada"_s));
+        QVERIFY(e.detalhe().contains(f.conn.database()));
+        QVERIFY2(!e.message().contains(u"nada"_s), qPrintable(e.message()));
     }
 }
 
@@ -604,7 +608,9 @@ void TestDataSet::openErrorsSayWhatAndWhere() {
         QFAIL("a text file was opened as a database");
     } catch (const db::Error &e) {
         QVERIFY2(e.message().contains(path), qPrintable(e.message()));
-        QVERIFY(e.message().contains(u"not a database"_s));
+        QVERIFY2(e.message().contains(u"o arquivo não é um banco de dados"_s),
+                 qPrintable(e.message()));
+        QVERIFY(e.detalhe().contains(u"not a database"_s));
     }
     QVERIFY(!c.isOpen());
     QFile file(path);
@@ -671,7 +677,7 @@ void TestDataSet::missingUpdateKeyIsNamedAndWritesNothing() {
         try {
             op();
         } catch (const db::Error &e) {
-            return e.message().contains(u'"' + key + u'"');
+            return e.detalhe().contains(u'"' + key + u'"');
         }
         return false;
     };

@@ -181,7 +181,9 @@ private slots:
         f.status = storage::codigo(StatusFatura::Pago);
         f.repetir = mensal::Recorrencia{5, {}, 0};
         const casosFaturas::FaturaSalva r = casosFaturas::salvarFatura(b.conn, f);
-        QVERIFY2(r.recusa.contains(u"disco cheio"_s), qPrintable(r.recusa));
+        // In Portuguese, the database's own words left for the log.
+        QVERIFY2(r.recusa.contains(u"os dados não seguem as regras do banco de dados"_s),
+                 qPrintable(r.recusa));
         QCOMPARE(b.contar(), 0);
         QCOMPARE(b.conn.scalar(u"SELECT count(*) FROM tbfaturas_pagamento"_s).toInt(), 0);
         // The connection is usable afterwards.

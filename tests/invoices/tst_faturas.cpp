@@ -425,7 +425,9 @@ private slots:
         QTest::addColumn<QString>("valor");
         QTest::addColumn<bool>("bancoRecusa");
         QTest::addColumn<QString>("motivo");
-        QTest::newRow("banco recusa") << u"12,5"_s << true << u"sem espaço"_s;
+        // In Portuguese, without the database's own text.
+        QTest::newRow("banco recusa")
+            << u"12,5"_s << true << u"os dados não seguem as regras do banco de dados"_s;
         QTest::newRow("valor com duas vírgulas") << u"1,2,3"_s << false << u"1,2,3"_s;
     }
     void salvarQueFalhaMantemOsValores() {
