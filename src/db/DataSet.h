@@ -52,7 +52,6 @@ public:
     QString sql() const { return FSql; }
     // `name` with or without its ':' / '@' / '$'; positional parameters are "1", "2", ...
     void setParam(const QString &name, const QVariant &value);
-    void clearParams() { FParams.clear(); }
 
     // Declared fields (before open). Without any, fields come from the result.
     void addField(const QString &name, FieldKind kind, int size = 0);
@@ -79,7 +78,6 @@ public:
     bool isEmpty() const { return FView.empty(); }
     int recNo() const { return FCur < 0 ? 0 : FCur + 1; }
     void moveTo(int recNo); // posts a pending edit first, like any move
-    void setRecNo(int recNo) { moveTo(recNo); }
     void first();
     void last();
     void next(); // at the last record sets eof()

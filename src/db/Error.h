@@ -35,6 +35,4 @@ private:
     QString FMotivo;
 };
 
-using DbError = Error;
-
 } // namespace db

@@ -53,8 +53,7 @@ QString InstanciaUnica::nomeDoCanalPara(const QString &pasta) {
 }
 
 InstanciaUnica::InstanciaUnica(const QString &pasta, QObject *parent)
-    : QObject(parent), FArquivoDaTrava(arquivoDaTravaPara(pasta)),
-      FNomeDoCanal(nomeDoCanalPara(pasta)), FTrava(FArquivoDaTrava) {
+    : QObject(parent), FNomeDoCanal(nomeDoCanalPara(pasta)), FTrava(arquivoDaTravaPara(pasta)) {
     // No age makes a lock stale: a copy may run for weeks. Only a lock whose process is gone
     // (killed, or the machine went down) is.
     FTrava.setStaleLockTime(0);

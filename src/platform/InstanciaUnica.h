@@ -43,7 +43,6 @@ public:
 
     bool ouvindo() const;
 
-    QString arquivoDaTrava() const { return FArquivoDaTrava; }
     QString nomeDoCanal() const { return FNomeDoCanal; }
 
     // The lock file and the channel of a data folder. The channel's name comes from a hash of
@@ -63,7 +62,6 @@ private:
     bool escutar();
     bool pedirParaMostrar(int esperaMs);
 
-    QString FArquivoDaTrava;
     QString FNomeDoCanal;
     QLockFile FTrava;
     QLocalServer *FServidor = nullptr;
