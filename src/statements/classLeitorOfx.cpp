@@ -6,7 +6,6 @@
 #include <QFileInfo>
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -27,6 +26,10 @@ constexpr qsizetype kMaiorFitid = 256;
 bool caractereDeNome(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
            c == '_' || c == '-';
+}
+
+char maiuscula(char c) {
+    return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
 }
 
 bool branco(char c) {
@@ -351,7 +354,7 @@ bool ehUtf8(std::string_view v, bool &multibyte) {
 Codificacao codificacaoDoCabecalho(std::string_view cabecalho) {
     std::string h(cabecalho);
     for (char &c : h)
-        c = char(std::toupper(uchar(c)));
+        c = maiuscula(c);
     for (const char *chave : {"CHARSET:", "ENCODING=\"", "ENCODING='", "ENCODING = \""}) {
         const size_t p = h.find(chave);
         if (p == std::string::npos)
@@ -503,7 +506,7 @@ bool Leitura::fechadoNoArquivo(const std::string &nome) {
                 ++f;
             std::string n(D + p + 2, size_t(f - p - 2));
             for (char &c : n)
-                c = char(std::toupper(uchar(c)));
+                c = maiuscula(c);
             FFechados.insert(std::move(n));
         }
     }
@@ -621,7 +624,7 @@ void Leitura::andar() {
                    QStringLiteral("a marca \"<%1>\" não é válida.").arg(latin1(tag.substr(0, 60))));
         n.assign(nv.data(), fimNome);
         for (char &c : n)
-            c = char(std::toupper(uchar(c)));
+            c = maiuscula(c);
         const Marca m = marca(n);
         abre = proxima;
 
