@@ -2,6 +2,9 @@
 
 #include "qrencoder/QREncoder.h"
 
+#include <algorithm>
+#include <bit>
+
 T2DBooleanArray EncodeElements(std::u16string_view text, int option) {
     const TErrorCorrectionLevel level(1);
     TEncoder encoder;
@@ -11,13 +14,21 @@ T2DBooleanArray EncodeElements(std::u16string_view text, int option) {
     if (!matrix)
         return {};
     const int s = matrix->Width();
-    T2DBooleanArray elements(static_cast<std::size_t>(s),
-                             std::vector<bool>(static_cast<std::size_t>(s)));
-    for (int row = 0; row < s; ++row) {
-        const std::uint8_t *cells = matrix->Row(row);
-        for (int column = 0; column < s; ++column)
-            if (cells[column] == 1)
-                elements[static_cast<std::size_t>(column)][static_cast<std::size_t>(row)] = true;
+    const std::size_t n = static_cast<std::size_t>(s);
+    // Each column's dark cells gathered as bit masks (no branch per cell: data cells are dark or
+    // light at random), then set one by one.
+    const std::uint8_t *cells = matrix->Row(0);
+    T2DBooleanArray elements(n, std::vector<bool>(n));
+    for (std::size_t column = 0; column < n; ++column) {
+        std::vector<bool> &dark = elements[column];
+        for (std::size_t first = 0; first < n; first += 64) {
+            const std::size_t last = std::min(n, first + 64);
+            std::uint64_t m = 0;
+            for (std::size_t row = first; row < last; ++row)
+                m |= std::uint64_t{cells[row * n + column] == 1} << (row - first);
+            for (; m != 0; m &= m - 1)
+                dark[first + static_cast<std::size_t>(std::countr_zero(m))] = true;
+        }
     }
     return elements;
 }
