@@ -1,6 +1,7 @@
 #include "qrencoder/QRCodeEncoder.h"
 
 #include "qrencoder/QREncoder.h"
+#include "qrencoder/QRMatrix.h"
 
 #include <algorithm>
 #include <bit>
@@ -17,8 +18,19 @@ T2DBooleanArray EncodeElements(std::u16string_view text, int option) {
     const std::size_t n = static_cast<std::size_t>(s);
     // Each column's dark cells gathered as bit masks (no branch per cell: data cells are dark or
     // light at random), then set one by one.
-    const std::uint8_t *cells = matrix->Row(0);
     T2DBooleanArray elements(n, std::vector<bool>(n));
+    if (s <= 64) {
+        // Every Pix code: the rows' dark cells as bit masks, turned into the columns'.
+        std::uint64_t dark[64] = {};
+        for (int row = 0; row < s; ++row)
+            dark[row] = matrix->RowBits(row, 1);
+        TransposeBits64(dark);
+        for (std::size_t column = 0; column < n; ++column)
+            for (std::uint64_t m = dark[column]; m != 0; m &= m - 1)
+                elements[column][static_cast<std::size_t>(std::countr_zero(m))] = true;
+        return elements;
+    }
+    const std::uint8_t *cells = matrix->Row(0);
     for (std::size_t column = 0; column < n; ++column) {
         std::vector<bool> &dark = elements[column];
         for (std::size_t first = 0; first < n; first += 64) {

@@ -5,10 +5,6 @@
 #include <cstdlib>
 #include <vector>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 // ---------------------------------------------------------------------------------------------
 // Cell-by-cell scoring
 
@@ -270,38 +266,13 @@ template <int N> struct Scratch {
     }
 };
 
-// Bit x set where row[x] == value, for a row of at most 64 cells.
-inline std::uint64_t RowMask(const std::uint8_t *row, int s, std::uint8_t value) {
-    std::uint64_t m = 0;
-    int x = 0;
-#ifdef __SSE2__
-    const __m128i v = _mm_set1_epi8(static_cast<char>(value));
-    for (; x + 16 <= s; x += 16) {
-        const __m128i cells = _mm_loadu_si128(reinterpret_cast<const __m128i *>(row + x));
-        m |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(cells, v)))}
-             << x;
-    }
-#endif
-    for (; x < s; ++x)
-        m |= std::uint64_t{row[x] == value} << x;
-    return m;
-}
-
 // Lines of a symbol up to 64 modules wide turned from rows into columns: bit x of rows[y]
 // becomes bit y of cols[x].
 void Transpose(const Line<1> *rows, Line<1> *cols, int s) {
     std::uint64_t a[64] = {};
     for (int y = 0; y < s; ++y)
         a[y] = rows[y].w[0];
-    // Swaps ever smaller blocks across the diagonal: first the 32x32 quarters, last single
-    // bits.
-    std::uint64_t m = 0x00000000FFFFFFFFu;
-    for (int j = 32; j != 0; j >>= 1, m ^= m << j)
-        for (int k = 0; k < 64; k = ((k | j) + 1) & ~j) {
-            const std::uint64_t t = ((a[k] >> j) ^ a[k | j]) & m;
-            a[k] ^= t << j;
-            a[k | j] ^= t;
-        }
+    TransposeBits64(a);
     for (int x = 0; x < s; ++x)
         cols[x].w[0] = a[x];
 }
@@ -315,9 +286,8 @@ template <int N> void ReadLines(const TByteMatrix &matrix, std::uint8_t empty, S
         // Symbols up to 64 modules wide (every Pix code): the rows, and the columns as their
         // transpose.
         for (int y = 0; y < s; ++y) {
-            const std::uint8_t *row = matrix.Row(y);
-            b.dataRows[static_cast<std::size_t>(y)].w[0] = RowMask(row, s, empty);
-            b.baseRows[static_cast<std::size_t>(y)].w[0] = RowMask(row, s, 1);
+            b.dataRows[static_cast<std::size_t>(y)].w[0] = matrix.RowBits(y, empty);
+            b.baseRows[static_cast<std::size_t>(y)].w[0] = matrix.RowBits(y, 1);
         }
         return;
     }
