@@ -6,9 +6,11 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -217,6 +219,7 @@ enum class Marca {
     AcctId,
     AcctKey,
     BrokerId,
+    Quantas, // how many there are
 };
 
 Marca marca(std::string_view n) {
@@ -381,8 +384,10 @@ QString semEntidades(const QString &t) {
             r += c;
             continue;
         }
-        const qsizetype fim = t.indexOf(u';', i + 1);
-        if (fim < 0 || fim - i > 10) {
+        qsizetype fim = i + 1;
+        while (fim < t.size() && fim - i <= 10 && t[fim] != u';')
+            ++fim;
+        if (fim >= t.size() || t[fim] != u';') {
             r += c;
             continue;
         }
@@ -466,6 +471,12 @@ private:
         return p ? static_cast<const char *>(p) - D : -1;
     }
     bool fechadoNoArquivo(const std::string &nome);
+    bool estaAberto(Marca m, const std::string &nome) const {
+        if (m != Marca::Outra)
+            return FAbertasConhecidas[size_t(m)] > 0;
+        const auto i = FAbertasOutras.find(nome);
+        return i != FAbertasOutras.end() && i->second > 0;
+    }
     void fecharTransacao(qsizetype fim);
     void fecharTopo(qsizetype fim);
     void folha(Marca m, Trecho conteudo, bool vazia, int linha);
@@ -483,6 +494,10 @@ private:
     std::vector<Transacao> FTransacoes;
     std::vector<Conta> FContas;
     std::vector<Aberto> FPilha;
+    // How many elements of each name are open, so that an end tag whose element is not open is
+    // known without a look down the whole stack.
+    std::array<int, size_t(Marca::Quantas)> FAbertasConhecidas{};
+    std::unordered_map<std::string, int> FAbertasOutras;
     std::string FFolhaPendente; // a leaf whose optional end tag may come next
     int FEmTransacao = -1;      // depth of the open STMTTRN in the stack, or -1
     int FEmExtrato = -1;        // depth of the open STMTRS or CCSTMTRS in the stack, or -1
@@ -535,6 +550,10 @@ void Leitura::fecharTopo(qsizetype fim) {
         FContas.push_back(FConta);
         FEmConta = -1;
     }
+    if (FPilha.back().marca == Marca::Outra)
+        --FAbertasOutras[FPilha.back().nome];
+    else
+        --FAbertasConhecidas[size_t(FPilha.back().marca)];
     FPilha.pop_back();
 }
 
@@ -635,9 +654,10 @@ void Leitura::andar() {
                 continue;
             }
             FFolhaPendente.clear();
-            qsizetype aberto = qsizetype(FPilha.size()) - 1;
-            while (aberto >= 0 && FPilha[size_t(aberto)].nome != n)
-                --aberto;
+            qsizetype aberto = -1;
+            if (estaAberto(m, n))
+                for (aberto = qsizetype(FPilha.size()) - 1; FPilha[size_t(aberto)].nome != n;)
+                    --aberto;
             if (aberto >= 0) {
                 // What is still open inside closes with it (a card statement whose
                 // </BANKTRANLIST> is missing before </CCSTMTRS>).
@@ -692,6 +712,10 @@ void Leitura::andar() {
             FConta.tipo = m;
         }
         FPilha.push_back({n, m, linha, inicioDaMarca});
+        if (m == Marca::Outra)
+            ++FAbertasOutras[n];
+        else
+            ++FAbertasConhecidas[size_t(m)];
     }
     if (!FPilha.empty())
         falhar(FPilha.back().linha,
