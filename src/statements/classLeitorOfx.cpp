@@ -72,18 +72,15 @@ QString latin1(std::string_view v) {
     return QString::fromLatin1(v.data(), qsizetype(v.size()));
 }
 
-// Finds `agulha` (upper case) in `b` from `de`, ignoring ASCII case.
+// Finds `agulha` (upper case, starting with "<") in `b` from `de`, ignoring ASCII case.
 qsizetype acharSemCaixa(const QByteArray &b, const char *agulha, qsizetype de = 0) {
     const qsizetype n = qsizetype(std::strlen(agulha));
     const char *d = b.constData();
-    const char primeira = agulha[0];
     for (qsizetype i = de; i + n <= b.size(); ++i) {
-        const void *p = std::memchr(d + i, primeira, size_t(b.size() - n + 1 - i));
-        const void *q = std::memchr(d + i, primeira | 0x20, size_t(b.size() - n + 1 - i));
-        if (!p && !q)
+        const void *p = std::memchr(d + i, agulha[0], size_t(b.size() - n + 1 - i));
+        if (!p)
             return -1;
-        i = std::min(p ? static_cast<const char *>(p) - d : b.size(),
-                     q ? static_cast<const char *>(q) - d : b.size());
+        i = static_cast<const char *>(p) - d;
         if (qstrnicmp(d + i, agulha, n) == 0)
             return i;
     }
