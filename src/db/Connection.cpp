@@ -61,7 +61,10 @@ void Connection::open(OpenMode mode) {
     if (FDatabase.isEmpty())
         throw Error(QStringLiteral("Nenhum banco de dados foi indicado para a conexão"));
 
-    int flags = mode == OpenMode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    // A connection is only ever used by the thread that opened it, so SQLite's own lock around
+    // every call (taken a dozen times per row read) is left out.
+    int flags = (mode == OpenMode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) |
+                SQLITE_OPEN_NOMUTEX;
     if (mode == OpenMode::Create || mode == OpenMode::CreateUTF16)
         flags |= SQLITE_OPEN_CREATE;
     sqlite3 *db = nullptr;

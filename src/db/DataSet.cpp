@@ -325,14 +325,16 @@ void DataSet::open() {
 
     // Fetch everything
     std::vector<Row> rows;
+    // Opening again usually finds about as many rows as the last time.
+    rows.reserve(FRows.capacity());
     auto arena = std::make_unique<TextArena>();
     const size_t nf = size_t(fields.size());
     int rc;
     while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
-        Row row(nf);
+        Row &row = rows.emplace_back();
+        row.reserve(nf);
         for (size_t f = 0; f < nf; ++f)
-            row[f] = fetchValue(stmt.get(), columnOf[f], *arena);
-        rows.push_back(std::move(row));
+            row.emplace_back(fetchValue(stmt.get(), columnOf[f], *arena));
     }
     check(db, rc, QStringLiteral("Falha ao ler \"%1\"").arg(FSql.simplified()));
 
