@@ -8,12 +8,8 @@ set(TALVO_WINDOWS_SDK_PLUGINS "${TALVO_WINDOWS_SDK}/plugins")
 
 set(TALVO_WINDOWS_DLLS
   Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll Qt6Network.dll Qt6Charts.dll
-  libsqlite3-0.dll libZXing.dll libofx.dll libosp-5.dll
+  libsqlite3-0.dll libZXing.dll
   libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
-# The recipe's SDK gives libofx its iconv as a DLL of its own; an older packed SDK built it in.
-if(EXISTS "${TALVO_WINDOWS_SDK_BIN}/libiconv.dll")
-  list(APPEND TALVO_WINDOWS_DLLS libiconv.dll)
-endif()
 set(TALVO_WINDOWS_PLUGINS
   platforms/qwindows.dll      # the desktop
   platforms/qoffscreen.dll    # headless runs (tests, screenshots of documents)
@@ -29,6 +25,4 @@ function(talvo_windows_deploy destination)
     get_filename_component(kind "${plugin}" DIRECTORY)
     install(FILES "${TALVO_WINDOWS_SDK_PLUGINS}/${plugin}" DESTINATION "${destination}/${kind}")
   endforeach()
-  # libofx's DTDs, where the statement reader looks for them.
-  install(DIRECTORY "${TALVO_WINDOWS_SDK}/share/libofx/dtd/" DESTINATION "${destination}/libofx/dtd")
 endfunction()

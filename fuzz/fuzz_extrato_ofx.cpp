@@ -1,5 +1,5 @@
-// The OFX statement reader (TLeitorOfx): any bytes as the statement file. The reader hands a
-// copy of the input, in a temporary file, to libofx.
+// The OFX statement reader (TLeitorOfx): any bytes as the statement file, walked by the
+// reader's own single pass.
 //
 // A file is read or refused with ErroExtrato, the one error its callers catch, naming the file
 // and a line that exists. What is read holds transactions with a real day, an amount other

@@ -78,12 +78,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // SQLite reads it as written: a row of each status whose name holds the text matches when
     // its status is ticked (or none is), a row without the text only when there is no search.
     // Values typed as the data set holds them: integers as qlonglong.
-    db::FilterEngine::Rows linhas;
+    db::FilterEngine::Rows linhas(7);
+    const auto linha = [&linhas](std::initializer_list<QVariant> valores) {
+        std::copy(valores.begin(), valores.end(), linhas.append().begin());
+    };
     for (int codigo = 0; codigo < 4; ++codigo) {
-        linhas.push_back({u"x"_s + limpo + u"x"_s, QVariant(), QVariant(), qlonglong(codigo),
-                          QVariant(), QVariant(), QVariant()});
-        linhas.push_back({QString(), QString(), QString(), qlonglong(codigo), QString(), QVariant(),
-                          QVariant()});
+        linha({u"x"_s + limpo + u"x"_s, QVariant(), QVariant(), qlonglong(codigo), QVariant(),
+               QVariant(), QVariant()});
+        linha({QString(), QString(), QString(), qlonglong(codigo), QString(), QVariant(),
+               QVariant()});
     }
     std::vector<char> mask;
     try {

@@ -108,10 +108,12 @@ void verificarEstrutura(const QString &expr, const QString &filtro) {
 // texts and nulls only when the text is empty.
 void verificarAvaliacao(const QString &expr, const QString &filtro) {
     const QList<db::FieldDef> campos = dados->fields();
-    db::FilterEngine::Rows linhas(2);
-    for (const db::FieldDef &f : campos) {
-        linhas[0].push_back(f.name == u"nome"_s ? QVariant(u"x"_s + filtro + u"x"_s) : QVariant());
-        linhas[1].push_back(f.isText() ? QVariant(QString()) : QVariant());
+    db::FilterEngine::Rows linhas(size_t(campos.size()));
+    const std::span<QVariant> comTexto = linhas.append(), vazia = linhas.append();
+    for (qsizetype i = 0; i < campos.size(); ++i) {
+        const db::FieldDef &f = campos[i];
+        comTexto[size_t(i)] = f.name == u"nome"_s ? QVariant(u"x"_s + filtro + u"x"_s) : QVariant();
+        vazia[size_t(i)] = f.isText() ? QVariant(QString()) : QVariant();
     }
     for (const bool ci : {false, true}) {
         std::vector<char> mask;

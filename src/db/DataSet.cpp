@@ -55,13 +55,21 @@ QVariant detached(const QVariant &v) {
     return v;
 }
 
-// Like columnValue, with text kept in the arena.
+// Like columnValue, with text kept in the arena; the value's type is asked for once.
 QVariant fetchValue(sqlite3_stmt *stmt, int column, TextArena &arena) {
-    if (sqlite3_column_type(stmt, column) != SQLITE_TEXT)
-        return columnValue(stmt, column);
-    const auto *p = static_cast<const char16_t *>(sqlite3_column_text16(stmt, column));
-    const int bytes = sqlite3_column_bytes16(stmt, column);
-    return QVariant(arena.keep(p, size_t(bytes / 2)));
+    switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(stmt, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(stmt, column));
+    case SQLITE_TEXT: {
+        const auto *p = static_cast<const char16_t *>(sqlite3_column_text16(stmt, column));
+        const int bytes = sqlite3_column_bytes16(stmt, column);
+        return QVariant(arena.keep(p, size_t(bytes / 2)));
+    }
+    default:
+        return columnValue(stmt, column); // blobs and NULL
+    }
 }
 
 using StmtPtr = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)>;

@@ -1,6 +1,10 @@
 #include "qrencoder/QRCodeEncoder.h"
 
 #include "qrencoder/QREncoder.h"
+#include "qrencoder/QRMatrix.h"
+
+#include <algorithm>
+#include <bit>
 
 T2DBooleanArray EncodeElements(std::u16string_view text, int option) {
     const TErrorCorrectionLevel level(1);
@@ -11,13 +15,32 @@ T2DBooleanArray EncodeElements(std::u16string_view text, int option) {
     if (!matrix)
         return {};
     const int s = matrix->Width();
-    T2DBooleanArray elements(static_cast<std::size_t>(s),
-                             std::vector<bool>(static_cast<std::size_t>(s)));
-    for (int row = 0; row < s; ++row) {
-        const std::uint8_t *cells = matrix->Row(row);
-        for (int column = 0; column < s; ++column)
-            if (cells[column] == 1)
-                elements[static_cast<std::size_t>(column)][static_cast<std::size_t>(row)] = true;
+    const std::size_t n = static_cast<std::size_t>(s);
+    // Each column's dark cells gathered as bit masks (no branch per cell: data cells are dark or
+    // light at random), then set one by one.
+    T2DBooleanArray elements(n, std::vector<bool>(n));
+    if (s <= 64) {
+        // Every Pix code: the rows' dark cells as bit masks, turned into the columns'.
+        std::uint64_t dark[64] = {};
+        for (int row = 0; row < s; ++row)
+            dark[row] = matrix->RowBits(row, 1);
+        TransposeBits64(dark);
+        for (std::size_t column = 0; column < n; ++column)
+            for (std::uint64_t m = dark[column]; m != 0; m &= m - 1)
+                elements[column][static_cast<std::size_t>(std::countr_zero(m))] = true;
+        return elements;
+    }
+    const std::uint8_t *cells = matrix->Row(0);
+    for (std::size_t column = 0; column < n; ++column) {
+        std::vector<bool> &dark = elements[column];
+        for (std::size_t first = 0; first < n; first += 64) {
+            const std::size_t last = std::min(n, first + 64);
+            std::uint64_t m = 0;
+            for (std::size_t row = first; row < last; ++row)
+                m |= std::uint64_t{cells[row * n + column] == 1} << (row - first);
+            for (; m != 0; m &= m - 1)
+                dark[first + static_cast<std::size_t>(std::countr_zero(m))] = true;
+        }
     }
     return elements;
 }

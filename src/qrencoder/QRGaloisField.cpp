@@ -190,12 +190,15 @@ void TReedSolomonEncoder::EncodeBlock(const std::uint8_t *data, int dataCount, s
     // highest degree first: exactly the remainder the long division leaves.
     for (int i = 0; i < dataCount; ++i) {
         const int factor = data[i] ^ ec[0];
-        std::memmove(ec, ec + 1, n - 1);
-        ec[n - 1] = 0;
-        if (factor != 0) {
-            const int logFactor = FField.Log(factor);
-            for (std::size_t j = 0; j < n; ++j)
-                ec[j] ^= FExp2[static_cast<std::size_t>(gLog[j] + logFactor)];
+        if (factor == 0) {
+            std::memmove(ec, ec + 1, n - 1);
+            ec[n - 1] = 0;
+            continue;
         }
+        // The shift by one degree and the generator's multiple in one sweep.
+        const std::uint8_t *exp = FExp2.data() + FField.Log(factor);
+        for (std::size_t j = 0; j + 1 < n; ++j)
+            ec[j] = static_cast<std::uint8_t>(ec[j + 1] ^ exp[gLog[j]]);
+        ec[n - 1] = exp[gLog[n - 1]];
     }
 }

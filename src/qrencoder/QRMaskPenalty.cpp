@@ -136,10 +136,19 @@ template <int K, int N> inline Line<N> Prev(const Line<N> &a) {
     }
     return r;
 }
+// Set bits of one word. Written out rather than std::popcount: for the baseline x86-64 the
+// compiler turns that into a library call per word, which cost a fifth of an encoding.
+inline int Bits(std::uint64_t x) {
+    x = x - ((x >> 1) & 0x5555555555555555u);
+    x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    return static_cast<int>((x * 0x0101010101010101u) >> 56);
+}
+
 template <int N> inline int Count(const Line<N> &a) {
     int n = 0;
     for (int i = 0; i < N; ++i)
-        n += std::popcount(a.w[i]);
+        n += Bits(a.w[i]);
     return n;
 }
 template <int N> Line<N> FirstBits(int count) {
@@ -170,6 +179,11 @@ template <int N> inline int LinePenalty(const Line<N> &dark, const LineMasks<N> 
     const Line<N> light = ~dark & m.inside;
     const Line<N> finder = dark & Next<1>(light) & Next<2>(dark) & Next<3>(dark) & Next<4>(dark) &
                            Next<5>(light) & Next<6>(dark);
+    bool anyFinder = false;
+    for (int i = 0; i < N; ++i)
+        anyFinder = anyFinder || finder.w[i] != 0;
+    if (!anyFinder) // the usual line
+        return runs;
     const Line<N> light4 = light & Next<1>(light) & Next<2>(light) & Next<3>(light);
     const int finders = Count(finder & (Next<7>(light4) | Prev<4>(light4)));
     return runs + 40 * finders;
@@ -252,6 +266,86 @@ template <int N> struct Scratch {
     }
 };
 
+// Lines of a symbol up to 64 modules wide turned from rows into columns: bit x of rows[y]
+// becomes bit y of cols[x].
+void Transpose(const Line<1> *rows, Line<1> *cols, int s) {
+    std::uint64_t a[64] = {};
+    for (int y = 0; y < s; ++y)
+        a[y] = rows[y].w[0];
+    TransposeBits64(a);
+    for (int x = 0; x < s; ++x)
+        cols[x].w[0] = a[x];
+}
+
+// The rows and columns of the cells that hold `empty` (data cells not yet drawn) and of the
+// cells that hold 1 (dark). Each line is gathered in registers, with no branch per cell: dark and
+// light cells alternate at random.
+template <int N> void ReadLines(const TByteMatrix &matrix, std::uint8_t empty, Scratch<N> &b) {
+    const int s = matrix.Width();
+    if constexpr (N == 1) {
+        // Symbols up to 64 modules wide (every Pix code): the rows, and the columns as their
+        // transpose.
+        for (int y = 0; y < s; ++y) {
+            b.dataRows[static_cast<std::size_t>(y)].w[0] = matrix.RowBits(y, empty);
+            b.baseRows[static_cast<std::size_t>(y)].w[0] = matrix.RowBits(y, 1);
+        }
+        return;
+    }
+    for (int y = 0; y < s; ++y) {
+        const std::uint8_t *row = matrix.Row(y);
+        Line<N> data{}, dark{};
+        for (int x = 0; x < s; ++x) {
+            data.w[x >> 6] |= std::uint64_t{row[x] == empty} << (x & 63);
+            dark.w[x >> 6] |= std::uint64_t{row[x] == 1} << (x & 63);
+        }
+        b.dataRows[static_cast<std::size_t>(y)] = data;
+        b.baseRows[static_cast<std::size_t>(y)] = dark;
+    }
+    const std::uint8_t *cells = matrix.Row(0);
+    for (int x = 0; x < s; ++x) {
+        Line<N> data{}, dark{};
+        for (int y = 0; y < s; ++y) {
+            const std::uint8_t v = cells[y * s + x];
+            data.w[y >> 6] |= std::uint64_t{v == empty} << (y & 63);
+            dark.w[y >> 6] |= std::uint64_t{v == 1} << (y & 63);
+        }
+        b.dataCols[static_cast<std::size_t>(x)] = data;
+        b.baseCols[static_cast<std::size_t>(x)] = dark;
+    }
+}
+
+// Places the data bits unmasked, as TMatrixUtil::EmbedDataBits does with no mask, and adds the
+// dark ones to the base lines.
+template <int N> void PlaceData(const TBitArray &dataBits, TByteMatrix &matrix, Scratch<N> &b) {
+    const int s = matrix.Width();
+    const int numBits = dataBits.GetSize();
+    int bitIndex = 0;
+    int direction = -1;
+    int x = s - 1;
+    int y = s - 1;
+    while (x > 0) {
+        if (x == 6)
+            x = 5;
+        for (; y >= 0 && y < s; y += direction) {
+            std::uint8_t *row = matrix.Row(y);
+            for (int xx = x; xx > x - 2; --xx) {
+                if (row[xx] != 255)
+                    continue;
+                std::uint64_t bit = 0;
+                if (bitIndex < numBits)
+                    bit = dataBits.Get(bitIndex++) ? 1u : 0u;
+                row[xx] = static_cast<std::uint8_t>(bit);
+                b.baseRows[static_cast<std::size_t>(y)].w[xx >> 6] |= bit << (xx & 63);
+                if constexpr (N > 1)
+                    b.baseCols[static_cast<std::size_t>(xx)].w[y >> 6] |= bit << (y & 63);
+            }
+        }
+        direction = -direction;
+        y += direction;
+        x -= 2;
+    }
+}
+
 template <int N>
 int ChooseMask(const TBitArray &dataBits, const TErrorCorrectionLevel &ecLevel, int version,
                TByteMatrix &matrix, std::array<int, 8> *penalties) {
@@ -266,30 +360,20 @@ int ChooseMask(const TBitArray &dataBits, const TErrorCorrectionLevel &ecLevel, 
     util.EmbedBasicPatterns(version, matrix);
     util.EmbedTypeInfo(ecLevel, 0, matrix);
     util.MaybeEmbedVersionInfo(version, matrix);
-    for (int y = 0; y < s; ++y) {
-        const std::uint8_t *row = matrix.Row(y);
-        for (int x = 0; x < s; ++x)
-            if (row[x] == 255) {
-                Flip(b.dataRows[static_cast<std::size_t>(y)], x);
-                Flip(b.dataCols[static_cast<std::size_t>(x)], y);
-            }
-    }
-    util.EmbedDataBits(dataBits, -1, matrix);
     int formatCells[30][2];
     for (int i = 0; i < 15; ++i) {
         formatCells[i][0] = TMatrixUtil::TypeInfoCoordinates[i][0];
         formatCells[i][1] = TMatrixUtil::TypeInfoCoordinates[i][1];
         TMatrixUtil::TypeInfoSecondCopy(i, s, formatCells[15 + i][0], formatCells[15 + i][1]);
     }
+    // The format word is added per trial; the base holds it light.
     for (const auto &cell : formatCells)
         matrix.SetInteger(cell[0], cell[1], 0);
-    for (int y = 0; y < s; ++y) {
-        const std::uint8_t *row = matrix.Row(y);
-        for (int x = 0; x < s; ++x)
-            if (row[x] == 1) {
-                Flip(b.baseRows[static_cast<std::size_t>(y)], x);
-                Flip(b.baseCols[static_cast<std::size_t>(x)], y);
-            }
+    ReadLines(matrix, 255, b);
+    PlaceData(dataBits, matrix, b);
+    if constexpr (N == 1) {
+        Transpose(b.dataRows.data(), b.dataCols.data(), s);
+        Transpose(b.baseRows.data(), b.baseCols.data(), s);
     }
 
     const LineMasks<N> lm = MakeLineMasks<N>(s);
@@ -301,9 +385,13 @@ int ChooseMask(const TBitArray &dataBits, const TErrorCorrectionLevel &ecLevel, 
             b.rows[i] = b.baseRows[i] ^ (TableLine<N>(tables.rows[mask][y % 12]) & b.dataRows[i]);
             b.cols[i] = b.baseCols[i] ^ (TableLine<N>(tables.cols[mask][y % 12]) & b.dataCols[i]);
         }
-        const TBitArray format = TMatrixUtil::MakeTypeInfoBits(ecLevel, mask);
+        // The format word: level and mask, their BCH code, XORed with 0x5412; bit i from the
+        // least significant end goes to format cell i.
+        const int typeInfo = (ecLevel.Bits() << 3) | mask;
+        const int format =
+            ((typeInfo << 10) | TMatrixUtil::CalculateBCHCode(typeInfo, 0x537)) ^ 0x5412;
         for (int i = 0; i < 15; ++i) {
-            if (!format.Get(14 - i))
+            if (((format >> i) & 1) == 0)
                 continue;
             for (const int copy : {i, 15 + i}) {
                 const int x = formatCells[copy][0];
@@ -326,8 +414,9 @@ int ChooseMask(const TBitArray &dataBits, const TErrorCorrectionLevel &ecLevel, 
         std::uint8_t *row = matrix.Row(y);
         const Line<N> flip =
             TableLine<N>(tables.rows[best][y % 12]) & b.dataRows[static_cast<std::size_t>(y)];
-        for (int x = 0; x < s; ++x)
-            row[x] ^= static_cast<std::uint8_t>((flip.w[x >> 6] >> (x & 63)) & 1u);
+        for (int i = 0; i < N; ++i)
+            for (std::uint64_t m = flip.w[i]; m != 0; m &= m - 1)
+                row[64 * i + std::countr_zero(m)] ^= 1u;
     }
     util.EmbedTypeInfo(ecLevel, best, matrix);
     return best;

@@ -2,8 +2,42 @@
 
 #include <algorithm>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 void TByteMatrix::Clear(std::uint8_t value) {
     std::fill(Bytes.begin(), Bytes.end(), value);
+}
+
+std::uint64_t TByteMatrix::RowBits(int y, std::uint8_t value) const {
+    const std::uint8_t *row = Row(y);
+    const int s = std::min(FWidth, 64);
+    std::uint64_t m = 0;
+    int x = 0;
+#ifdef __SSE2__
+    const __m128i v = _mm_set1_epi8(static_cast<char>(value));
+    for (; x + 16 <= s; x += 16) {
+        const __m128i cells = _mm_loadu_si128(reinterpret_cast<const __m128i *>(row + x));
+        m |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(cells, v)))}
+             << x;
+    }
+#endif
+    for (; x < s; ++x)
+        m |= std::uint64_t{row[x] == value} << x;
+    return m;
+}
+
+void TransposeBits64(std::uint64_t (&a)[64]) {
+    // Swaps ever smaller blocks across the diagonal: first the 32 x 32 quarters, last single
+    // bits.
+    std::uint64_t m = 0x00000000FFFFFFFFu;
+    for (int j = 32; j != 0; j >>= 1, m ^= m << j)
+        for (int k = 0; k < 64; k = ((k | j) + 1) & ~j) {
+            const std::uint64_t t = ((a[k] >> j) ^ a[k | j]) & m;
+            a[k] ^= t << j;
+            a[k | j] ^= t;
+        }
 }
 
 bool TMaskUtil::GetDataMaskBit(int maskPattern, int x, int y) {

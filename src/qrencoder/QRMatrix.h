@@ -27,6 +27,8 @@ public:
         Bytes[Index(x, y)] = static_cast<std::uint8_t>(value & 0xFF);
     }
     void Clear(std::uint8_t value);
+    // Bit x set where the cell at column x of row y holds value; rows of at most 64 cells.
+    std::uint64_t RowBits(int y, std::uint8_t value) const;
     // Cells of row y, columns 0 to Width - 1.
     std::uint8_t *Row(int y) { return Bytes.data() + Index(0, y); }
     const std::uint8_t *Row(int y) const { return Bytes.data() + Index(0, y); }
@@ -43,6 +45,9 @@ private:
     int FWidth;
     int FHeight;
 };
+
+// Transposes a 64 x 64 bit matrix in place: bit x of a[y] trades places with bit y of a[x].
+void TransposeBits64(std::uint64_t (&a)[64]);
 
 class TMaskUtil {
 public:

@@ -1,24 +1,17 @@
 #include "statements/classLeitorOfx.h"
 
-#include <QCoreApplication>
 #include <QCryptographicHash>
-#include <QDateTime>
-#include <QDir>
+#include <QDate>
 #include <QFile>
 #include <QFileInfo>
-#include <QList>
-#include <QRegularExpression>
-#include <QScopeGuard>
-#include <QSet>
-#include <QStringDecoder>
-#include <QTemporaryDir>
-#include <QTemporaryFile>
 
-#include <libofx/libofx.h>
-
-#include <cmath>
+#include <algorithm>
+#include <array>
 #include <cstring>
-#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -26,65 +19,90 @@ namespace {
 // The largest amount taken, in cents: far beyond any statement, well inside qint64.
 constexpr qint64 kMaiorValor = 999'999'999'999'99LL;
 
-// -------------------------------------------------------------------------------------------
-// The structure walk
-
-// What the walk keeps of each <STMTTRN>: where it starts and the three values that are read
-// exactly here rather than trusted to libofx's floating point and time zones.
-struct TransacaoBruta {
-    int linha = 0;
-    QByteArray texto; // the whole element, for an identifier when the bank gave none
-    QByteArray valor; // TRNAMT
-    QByteArray data;  // DTPOSTED
-};
+// How much of an account's and a transaction's identifier counts, in UTF-8 bytes: the
+// identifiers of statements read before are kept to these lengths, and a file read again must
+// give the same ones.
+constexpr qsizetype kMaiorConta = 57;
+constexpr qsizetype kMaiorFitid = 256;
 
 bool caractereDeNome(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
            c == '_' || c == '-';
 }
 
+char maiuscula(char c) {
+    return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+}
+
 bool branco(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
 }
 
-QByteArray aparado(const QByteArray &b) {
-    qsizetype i = 0, f = b.size();
-    while (i < f && branco(b[i]))
-        ++i;
-    while (f > i && branco(b[f - 1]))
-        --f;
-    return b.mid(i, f - i);
+// A stretch of the file's bytes.
+struct Trecho {
+    qsizetype inicio = 0;
+    qsizetype fim = -1; // -1: the element was not in the file
+
+    bool presente() const { return fim >= 0; }
+};
+
+std::string_view vista(const QByteArray &b, Trecho t) {
+    return t.presente() ? std::string_view(b.constData() + t.inicio, size_t(t.fim - t.inicio))
+                        : std::string_view();
 }
 
-// Tag names as messages show them: ASCII only (the walk refused anything else).
-QString nome(const QByteArray &b) {
-    return QString::fromLatin1(b);
+// The stretch [inicio, fim) without the blanks around it.
+Trecho aparado(const char *d, qsizetype inicio, qsizetype fim) {
+    while (inicio < fim && branco(d[inicio]))
+        ++inicio;
+    while (fim > inicio && branco(d[fim - 1]))
+        --fim;
+    return {inicio, fim};
 }
 
-// Finds `agulha` in `b` from `de`, ignoring ASCII case.
-qsizetype acharSemCaixa(const QByteArray &b, const QByteArray &agulha, qsizetype de = 0) {
-    const qsizetype n = agulha.size();
-    for (qsizetype i = de; i + n <= b.size(); ++i)
-        if (qstrnicmp(b.constData() + i, agulha.constData(), n) == 0)
+std::string_view aparada(std::string_view v) {
+    while (!v.empty() && branco(v.front()))
+        v.remove_prefix(1);
+    while (!v.empty() && branco(v.back()))
+        v.remove_suffix(1);
+    return v;
+}
+
+QString latin1(std::string_view v) {
+    return QString::fromLatin1(v.data(), qsizetype(v.size()));
+}
+
+// Finds `agulha` (upper case, starting with "<") in `b` from `de`, ignoring ASCII case.
+qsizetype acharSemCaixa(const QByteArray &b, const char *agulha, qsizetype de = 0) {
+    const qsizetype n = qsizetype(std::strlen(agulha));
+    const char *d = b.constData();
+    for (qsizetype i = de; i + n <= b.size(); ++i) {
+        const void *p = std::memchr(d + i, agulha[0], size_t(b.size() - n + 1 - i));
+        if (!p)
+            return -1;
+        i = static_cast<const char *>(p) - d;
+        if (qstrnicmp(d + i, agulha, n) == 0)
             return i;
+    }
     return -1;
 }
 
 // Line numbers of positions visited in increasing order: LF, CR LF and a lone CR each end a line.
 class Linhas {
 public:
-    explicit Linhas(const QByteArray &b) : FB(b) {}
+    explicit Linhas(const QByteArray &b) : FD(b.constData()), FN(b.size()) {}
     int em(qsizetype p) {
-        for (; FPos < p && FPos < FB.size(); ++FPos) {
-            const char c = FB[FPos];
-            if (c == '\n' || (c == '\r' && (FPos + 1 >= FB.size() || FB[FPos + 1] != '\n')))
+        for (p = std::min(p, FN); FPos < p; ++FPos) {
+            const char c = FD[FPos];
+            if (c == '\n' || (c == '\r' && (FPos + 1 >= FN || FD[FPos + 1] != '\n')))
                 ++FLinha;
         }
         return FLinha;
     }
 
 private:
-    const QByteArray &FB;
+    const char *FD;
+    qsizetype FN;
     qsizetype FPos = 0;
     int FLinha = 1;
 };
@@ -94,53 +112,53 @@ private:
 // write more than two decimals, and then `exato` gets the amount as written ("-0.12345", a
 // point for the decimals), `centavos` the amount rounded to the cent. Otherwise `exato` is
 // left empty: the amount is whole cents.
-bool lerValor(const QByteArray &texto, qint64 &centavos, QString *exato = nullptr) {
-    QByteArray t = aparado(texto);
+bool lerValor(std::string_view t, qint64 &centavos, QString *exato = nullptr) {
+    t = aparada(t);
     bool negativo = false;
-    if (!t.isEmpty() && (t[0] == '-' || t[0] == '+')) {
+    if (!t.empty() && (t[0] == '-' || t[0] == '+')) {
         negativo = t[0] == '-';
-        t.remove(0, 1);
+        t.remove_prefix(1);
     }
-    qsizetype sep = -1;
-    for (qsizetype i = 0; i < t.size(); ++i) {
+    size_t sep = std::string_view::npos;
+    for (size_t i = 0; i < t.size(); ++i) {
         const char c = t[i];
         if (c == '.' || c == ',') {
-            if (sep >= 0)
+            if (sep != std::string_view::npos)
                 return false;
             sep = i;
         } else if (c < '0' || c > '9') {
             return false;
         }
     }
-    const QByteArray inteiro = sep >= 0 ? t.left(sep) : t;
-    QByteArray decimais = sep >= 0 ? t.mid(sep + 1) : QByteArray();
-    if ((inteiro.isEmpty() && decimais.isEmpty()) || inteiro.size() > 13)
+    std::string_view inteiro = t.substr(0, sep);
+    std::string_view decimais = sep != std::string_view::npos ? t.substr(sep + 1) : "";
+    if ((inteiro.empty() && decimais.empty()) || inteiro.size() > 13)
         return false;
-    while (decimais.size() > 2 && decimais.endsWith('0'))
-        decimais.chop(1);
+    while (decimais.size() > 2 && decimais.back() == '0')
+        decimais.remove_suffix(1);
     // Past the cent, the digits only round it; no statement writes more than a few of them.
     if (decimais.size() > 18)
         return false;
-    const QByteArray alemDoCentavo = decimais.size() > 2 ? decimais.mid(2) : QByteArray();
-    decimais.truncate(2);
-    while (decimais.size() < 2)
-        decimais.append('0');
+    const std::string_view alemDoCentavo = decimais.size() > 2 ? decimais.substr(2) : "";
+    decimais = decimais.substr(0, 2);
     qint64 v = 0;
-    for (const char c : inteiro + decimais)
+    for (const char c : inteiro)
         v = v * 10 + (c - '0');
-    if (!alemDoCentavo.isEmpty() && alemDoCentavo[0] >= '5')
+    for (size_t k = 0; k < 2; ++k)
+        v = v * 10 + (k < decimais.size() ? decimais[k] - '0' : 0);
+    if (!alemDoCentavo.empty() && alemDoCentavo[0] >= '5')
         ++v;
     if (v > kMaiorValor)
         return false;
     centavos = negativo ? -v : v;
     if (exato) {
         exato->clear();
-        if (!alemDoCentavo.isEmpty()) {
-            QByteArray i = inteiro;
-            while (i.size() > 1 && i.startsWith('0'))
-                i.remove(0, 1);
-            *exato = QString::fromLatin1((negativo ? "-" : "") + (i.isEmpty() ? "0" : i) + '.' +
-                                         decimais + alemDoCentavo);
+        if (!alemDoCentavo.empty()) {
+            while (inteiro.size() > 1 && inteiro.front() == '0')
+                inteiro.remove_prefix(1);
+            *exato = QString::fromLatin1(negativo ? "-" : "") +
+                     (inteiro.empty() ? QStringLiteral("0") : latin1(inteiro)) + u'.' +
+                     latin1(decimais) + latin1(alemDoCentavo);
         }
     }
     return true;
@@ -148,380 +166,256 @@ bool lerValor(const QByteArray &texto, qint64 &centavos, QString *exato = nullpt
 
 // The day of an OFX date-time (YYYYMMDD, then anything): the day the bank wrote, whatever the
 // time zone that follows.
-QDate lerData(const QByteArray &texto) {
-    const QByteArray t = aparado(texto);
+QDate lerData(std::string_view t) {
+    t = aparada(t);
     if (t.size() < 8)
         return {};
-    for (int i = 0; i < 8; ++i)
+    int v[8];
+    for (int i = 0; i < 8; ++i) {
         if (t[i] < '0' || t[i] > '9')
             return {};
-    return QDate(t.left(4).toInt(), t.mid(4, 2).toInt(), t.mid(6, 2).toInt());
+        v[i] = t[i] - '0';
+    }
+    return QDate(v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3], v[4] * 10 + v[5], v[6] * 10 + v[7]);
 }
 
-// The aggregates that make the statement's frame: text after one of them is no statement.
-// Text after any other aggregate (<PAYEE>Pagto conta telefone) is read as a leaf of that name,
-// as banks write it and libofx reads it.
-bool estrutural(const QByteArray &n) {
-    static const QSet<QByteArray> nomes{
-        "OFX",          "SIGNONMSGSRSV1", "BANKMSGSRSV1",       "STMTTRNRS",   "STMTRS",
-        "BANKTRANLIST", "STMTTRN",        "CREDITCARDMSGSRSV1", "CCSTMTTRNRS", "CCSTMTRS"};
-    return nomes.contains(n);
+// The elements the reader knows by name.
+enum class Marca {
+    Outra,
+    // The statement's frame: text after one of these is no statement.
+    Ofx,
+    SignOnMsgs,
+    BankMsgs,
+    StmtTrnRs,
+    StmtRs,
+    BankTranList,
+    StmtTrn,
+    CardMsgs,
+    CcStmtTrnRs,
+    CcStmtRs,
+    // Other aggregates of a bank or card statement.
+    SonRs,
+    Status,
+    Fi,
+    BankAcctFrom,
+    LedgerBal,
+    AvailBal,
+    CcAcctFrom,
+    Payee,
+    BankAcctTo,
+    CcAcctTo,
+    InvAcctFrom,
+    // Leaves read.
+    TrnAmt,
+    DtPosted,
+    FitId,
+    Name,
+    Memo,
+    BankId,
+    BranchId,
+    AcctId,
+    AcctKey,
+    BrokerId,
+    Quantas, // how many there are
+};
+
+Marca marca(std::string_view n) {
+    struct Nome {
+        std::string_view nome;
+        Marca marca;
+    };
+    static constexpr Nome nomes[] = {
+        {"STMTTRN", Marca::StmtTrn},
+        {"TRNTYPE", Marca::Outra},
+        {"DTPOSTED", Marca::DtPosted},
+        {"TRNAMT", Marca::TrnAmt},
+        {"FITID", Marca::FitId},
+        {"MEMO", Marca::Memo},
+        {"NAME", Marca::Name},
+        {"PAYEE", Marca::Payee},
+        {"OFX", Marca::Ofx},
+        {"SIGNONMSGSRSV1", Marca::SignOnMsgs},
+        {"BANKMSGSRSV1", Marca::BankMsgs},
+        {"STMTTRNRS", Marca::StmtTrnRs},
+        {"STMTRS", Marca::StmtRs},
+        {"BANKTRANLIST", Marca::BankTranList},
+        {"CREDITCARDMSGSRSV1", Marca::CardMsgs},
+        {"CCSTMTTRNRS", Marca::CcStmtTrnRs},
+        {"CCSTMTRS", Marca::CcStmtRs},
+        {"SONRS", Marca::SonRs},
+        {"STATUS", Marca::Status},
+        {"FI", Marca::Fi},
+        {"BANKACCTFROM", Marca::BankAcctFrom},
+        {"LEDGERBAL", Marca::LedgerBal},
+        {"AVAILBAL", Marca::AvailBal},
+        {"CCACCTFROM", Marca::CcAcctFrom},
+        {"BANKACCTTO", Marca::BankAcctTo},
+        {"CCACCTTO", Marca::CcAcctTo},
+        {"INVACCTFROM", Marca::InvAcctFrom},
+        {"BANKID", Marca::BankId},
+        {"BRANCHID", Marca::BranchId},
+        {"ACCTID", Marca::AcctId},
+        {"ACCTKEY", Marca::AcctKey},
+        {"BROKERID", Marca::BrokerId},
+    };
+    for (const Nome &x : nomes)
+        if (x.nome == n)
+            return x.marca;
+    return Marca::Outra;
+}
+
+// Aggregates that make the statement's frame: text after one of them is no statement. Text
+// after any other aggregate (<PAYEE>Pagto conta telefone) is read as a leaf of that name, as
+// banks write it.
+bool estrutural(Marca m) {
+    return m >= Marca::Ofx && m <= Marca::CcStmtRs;
 }
 
 // The aggregates of a bank or card statement. A file may never close one of them (a cut-off
-// download); knowing them, the walk still finds it open rather than taking it for a leaf.
-bool agregadoConhecido(const QByteArray &n) {
-    static const QSet<QByteArray> nomes{"OFX",          "SIGNONMSGSRSV1",
-                                        "SONRS",        "STATUS",
-                                        "FI",           "BANKMSGSRSV1",
-                                        "STMTTRNRS",    "STMTRS",
-                                        "BANKACCTFROM", "BANKTRANLIST",
-                                        "STMTTRN",      "LEDGERBAL",
-                                        "AVAILBAL",     "CREDITCARDMSGSRSV1",
-                                        "CCSTMTTRNRS",  "CCSTMTRS",
-                                        "CCACCTFROM",   "PAYEE",
-                                        "BANKACCTTO",   "CCACCTTO"};
-    return nomes.contains(n);
+// download); knowing them, the reader still finds it open rather than taking it for a leaf.
+bool agregadoConhecido(Marca m) {
+    return m >= Marca::Ofx && m <= Marca::CcAcctTo;
 }
 
+bool marcaDeConta(Marca m) {
+    return m == Marca::BankAcctFrom || m == Marca::CcAcctFrom || m == Marca::InvAcctFrom;
+}
+
+// An account as the file writes it; its identifier qualifies its transactions'.
+struct Conta {
+    Marca tipo = Marca::BankAcctFrom;
+    Trecho banco, agencia, numero, chave, corretora;
+};
+
+// What is kept of each <STMTTRN>.
+struct Transacao {
+    int linha = 0;
+    qsizetype inicio = 0, fim = 0; // the whole element, for an identifier when the bank gave none
+    Trecho valor, data, fitid, nome, memo;
+    int conta = -1; // the account read last before the transaction ended, or -1
+};
+
 struct Aberto {
-    QByteArray nome;
+    std::string nome;
+    Marca marca;
     int linha;
     qsizetype inicio;
 };
 
-// Walks the tags from <OFX> on and refuses what no OFX reader can make sense of, with the
-// line: a tag never ended, an aggregate closed that is not open, an aggregate left open at the
-// end of the file, an amount or date that is not one. SGML leaves leaf elements unclosed; an
-// element counts as a leaf when text follows its start tag, or when the file never closes an
-// element of that name and it is none of the statement's aggregates. As SGML readers do, the
-// end tag of an aggregate closes what is still open inside it, and the end tag of a leaf that
-// is not open, right after a leaf's text (<DTUSER>20250714</DTPOSTED>), is passed over.
-//
-// `payees` gets the extent of each <PAYEE> tag (start or end) that is used as a leaf: a payee's
-// name written where the aggregate should be, which is what <NAME> says.
-std::vector<TransacaoBruta> examinar(const QByteArray &b, const QString &arquivo,
-                                     QList<std::pair<qsizetype, qsizetype>> &payees) {
-    const qsizetype corpo = acharSemCaixa(b, QByteArrayLiteral("<OFX>"));
-    if (corpo < 0)
-        throw ErroExtrato(
-            arquivo, 0, QStringLiteral("o arquivo não é um extrato OFX (não tem a marca <OFX>)."));
+// windows-1252 from 0x80 to 0x9F; the five bytes it leaves undefined stand for themselves.
+constexpr char16_t kCp1252[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                  0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                  0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                  0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-    QSet<QByteArray> fechados;
-    for (qsizetype p = b.indexOf("</", corpo); p >= 0; p = b.indexOf("</", p + 2)) {
-        qsizetype f = p + 2;
-        while (f < b.size() && caractereDeNome(b[f]))
+enum class Codificacao { Ascii, Utf8, Latin1, Cp1252 };
+
+bool ehUtf8(std::string_view v, bool &multibyte) {
+    const auto *p = reinterpret_cast<const unsigned char *>(v.data());
+    const auto *f = p + v.size();
+    while (p < f) {
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        multibyte = true;
+        int n;
+        char32_t cp;
+        if (c >= 0xC2 && c <= 0xDF) {
+            n = 1;
+            cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            n = 2;
+            cp = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            n = 3;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (f - p <= n)
+            return false;
+        for (int k = 1; k <= n; ++k) {
+            if ((p[k] & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (p[k] & 0x3F);
+        }
+        if ((n == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
+            (n == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
+            return false;
+        p += n + 1;
+    }
+    return true;
+}
+
+// The character set the header names: ISO-8859-1 is taken at its word; any other 8-bit one is
+// read as windows-1252, which Brazilian banks write under whatever name.
+Codificacao codificacaoDoCabecalho(std::string_view cabecalho) {
+    std::string h(cabecalho);
+    for (char &c : h)
+        c = maiuscula(c);
+    for (const char *chave : {"CHARSET:", "ENCODING=\"", "ENCODING='", "ENCODING = \""}) {
+        const size_t p = h.find(chave);
+        if (p == std::string::npos)
+            continue;
+        size_t i = p + std::strlen(chave), f = i;
+        while (f < h.size() && (caractereDeNome(h[f]) || h[f] == ':'))
             ++f;
-        fechados.insert(b.mid(p + 2, f - p - 2).toUpper());
+        const std::string_view nome = std::string_view(h).substr(i, f - i);
+        if (nome == "ISO-8859-1" || nome == "8859-1" || nome == "ISO8859-1" || nome == "LATIN1" ||
+            nome == "LATIN-1" || nome == "ISO_8859-1")
+            return Codificacao::Latin1;
     }
+    return Codificacao::Cp1252;
+}
 
-    Linhas linhas(b);
-    std::vector<TransacaoBruta> transacoes;
-    QList<Aberto> pilha;
-    QByteArray folhaPendente; // a leaf whose optional end tag may come next
-    int emTransacao = -1;     // depth of the open STMTTRN in `pilha`, or -1
-    bool temExtrato = false;  // a bank or card statement with its account or list was found
-    int emExtrato = -1;       // depth of the open STMTRS or CCSTMTRS in `pilha`, or -1
-    TransacaoBruta atual;
-
-    // Takes the transaction open at the top of `pilha`, whose element ends at `fim`.
-    auto fecharTransacao = [&](qsizetype fim) {
-        atual.texto = b.mid(pilha.last().inicio, fim - pilha.last().inicio);
-        if (atual.valor.isNull())
-            throw ErroExtrato(arquivo, atual.linha,
-                              QStringLiteral("a transação não tem valor (<TRNAMT>)."));
-        if (atual.data.isNull())
-            throw ErroExtrato(arquivo, atual.linha,
-                              QStringLiteral("a transação não tem data (<DTPOSTED>)."));
-        transacoes.push_back(atual);
-        emTransacao = -1;
-    };
-    auto fecharTopo = [&](qsizetype fim) {
-        if (emTransacao == pilha.size() - 1)
-            fecharTransacao(fim);
-        if (emExtrato == pilha.size() - 1)
-            emExtrato = -1;
-        pilha.removeLast();
-    };
-
-    qsizetype i = corpo;
-    while (true) {
-        const qsizetype abre = b.indexOf('<', i);
-        if (abre < 0)
-            break;
-        if (b.mid(abre, 4) == "<!--") {
-            const qsizetype fim = b.indexOf("-->", abre + 4);
-            if (fim < 0)
-                throw ErroExtrato(arquivo, linhas.em(abre),
-                                  QStringLiteral("um comentário (<!--) não termina."));
-            i = fim + 3;
+// The entities OFX text carries (&amp; &lt; &gt; &quot; &apos; and numeric references) become
+// their characters; any other "&" is the bank's own text and stays.
+QString semEntidades(const QString &t) {
+    QString r;
+    r.reserve(t.size());
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const QChar c = t[i];
+        if (c != u'&') {
+            r += c;
             continue;
         }
-        const qsizetype fecha = b.indexOf('>', abre + 1);
-        const qsizetype outra = b.indexOf('<', abre + 1);
-        if (fecha < 0 || (outra >= 0 && outra < fecha))
-            throw ErroExtrato(
-                arquivo, linhas.em(abre),
-                QStringLiteral("uma marca começa com \"<\" e não termina com \">\"."));
-        i = fecha + 1;
-        const QByteArray marca = aparado(b.mid(abre + 1, fecha - abre - 1));
-        if (marca.startsWith('?') || marca.startsWith('!'))
-            continue; // processing instructions and declarations
-        const bool final = marca.startsWith('/');
-        bool vazia = !final && marca.endsWith('/');
-        QByteArray n = final ? aparado(marca.mid(1)) : marca;
-        if (vazia)
-            n.chop(1);
-        qsizetype fimNome = 0;
-        while (fimNome < n.size() && caractereDeNome(n[fimNome]))
-            ++fimNome;
-        // Attributes may follow the name of a start tag, after a blank; nothing else may.
-        const bool sobra = fimNome < n.size();
-        const bool atributos = sobra && !final && branco(n[fimNome]);
-        n = n.left(fimNome).toUpper();
-        if (n.isEmpty() || (sobra && !atributos))
-            throw ErroExtrato(arquivo, linhas.em(abre),
-                              QStringLiteral("a marca \"<%1>\" não é válida.")
-                                  .arg(QString::fromLatin1(marca.left(60))));
-
-        if (final) {
-            const bool aposFolha = !folhaPendente.isEmpty();
-            if (aposFolha && n == folhaPendente) {
-                if (n == "PAYEE")
-                    payees.append({abre, i});
-                folhaPendente.clear();
-                continue;
-            }
-            folhaPendente.clear();
-            qsizetype aberto = pilha.size() - 1;
-            while (aberto >= 0 && pilha[aberto].nome != n)
-                --aberto;
-            if (aberto >= 0) {
-                // What is still open inside closes with it (a card statement whose
-                // </BANKTRANLIST> is missing before </CCSTMTRS>).
-                while (pilha.size() - 1 > aberto)
-                    fecharTopo(abre);
-                fecharTopo(i);
-                continue;
-            }
-            if (aposFolha && !agregadoConhecido(n))
-                continue;
-            throw ErroExtrato(arquivo, linhas.em(abre),
-                              QStringLiteral("a marca </%1> fecha um elemento que não está aberto.")
-                                  .arg(nome(n)));
-        }
-
-        folhaPendente.clear();
-        const qsizetype proxima = b.indexOf('<', i);
-        const QByteArray conteudo = aparado(b.mid(i, (proxima < 0 ? b.size() : proxima) - i));
-        const int linha = linhas.em(abre);
-        const bool agregado = agregadoConhecido(n);
-        if (estrutural(n) && !conteudo.isEmpty() && !vazia)
-            throw ErroExtrato(arquivo, linha,
-                              QStringLiteral("a marca <%1> é seguida de um texto (\"%2\") onde "
-                                             "deveriam vir outras marcas.")
-                                  .arg(nome(n), QString::fromLatin1(conteudo.left(40))));
-        if (vazia || !conteudo.isEmpty() || (!fechados.contains(n) && !agregado)) {
-            folhaPendente = vazia ? QByteArray() : n;
-            if (n == "PAYEE" && !vazia)
-                payees.append({abre, i});
-            if (emTransacao >= 0) {
-                if (n == "TRNAMT") {
-                    qint64 ignorado = 0;
-                    if (!lerValor(conteudo, ignorado))
-                        throw ErroExtrato(arquivo, linha,
-                                          QStringLiteral("o valor \"%1\" não é um número.")
-                                              .arg(QString::fromLatin1(conteudo.left(40))));
-                    atual.valor = conteudo;
-                } else if (n == "DTPOSTED") {
-                    if (!lerData(conteudo).isValid())
-                        throw ErroExtrato(arquivo, linha,
-                                          QStringLiteral("a data \"%1\" não é uma data.")
-                                              .arg(QString::fromLatin1(conteudo.left(40))));
-                    atual.data = conteudo;
-                }
-            }
+        qsizetype fim = i + 1;
+        while (fim < t.size() && fim - i <= 10 && t[fim] != u';')
+            ++fim;
+        if (fim >= t.size() || t[fim] != u';') {
+            r += c;
             continue;
         }
-        if (n == "STMTRS" || n == "CCSTMTRS")
-            emExtrato = int(pilha.size());
-        // A statement is an account's or a transaction list's; a bare <CCSTMTRS> in other bytes
-        // is none.
-        if (emExtrato >= 0 && (n == "BANKACCTFROM" || n == "CCACCTFROM" || n == "BANKTRANLIST"))
-            temExtrato = true;
-        if (n == "STMTTRN") {
-            if (emTransacao >= 0)
-                throw ErroExtrato(arquivo, linha,
-                                  QStringLiteral("uma transação (<STMTTRN>) começa dentro de "
-                                                 "outra, aberta na linha %1.")
-                                      .arg(atual.linha));
-            emTransacao = int(pilha.size());
-            atual = TransacaoBruta{};
-            atual.linha = linha;
+        const QStringView nome = QStringView(t).mid(i + 1, fim - i - 1);
+        char32_t cp = 0;
+        if (nome == u"amp")
+            cp = u'&';
+        else if (nome == u"lt")
+            cp = u'<';
+        else if (nome == u"gt")
+            cp = u'>';
+        else if (nome == u"quot")
+            cp = u'"';
+        else if (nome == u"apos")
+            cp = u'\'';
+        else if (nome.size() > 1 && nome[0] == u'#') {
+            bool ok = false;
+            const bool hex = nome[1] == u'x' || nome[1] == u'X';
+            const uint v = nome.mid(hex ? 2 : 1).toUInt(&ok, hex ? 16 : 10);
+            if (ok && v > 0 && v <= 0x10FFFF && (v < 0xD800 || v > 0xDFFF) &&
+                !nome.mid(hex ? 2 : 1).startsWith(u'+') && !nome.mid(hex ? 2 : 1).startsWith(u'-'))
+                cp = char32_t(v);
         }
-        pilha.append({n, linha, abre});
-    }
-    if (!pilha.isEmpty())
-        throw ErroExtrato(arquivo, pilha.last().linha,
-                          QStringLiteral("a marca <%1> não foi fechada: o arquivo termina antes.")
-                              .arg(nome(pilha.last().nome)));
-    if (!temExtrato)
-        throw ErroExtrato(arquivo, 0,
-                          QStringLiteral("o arquivo OFX não traz extrato de conta (<STMTRS>) nem "
-                                         "de cartão (<CCSTMTRS>) com a sua conta ou as suas "
-                                         "transações."));
-    return transacoes;
-}
-
-// -------------------------------------------------------------------------------------------
-// libofx
-
-struct TransacaoLibofx {
-    QString fitid;
-    QString conta;
-    QString nome;
-    QString memo;
-    double valor = 0;
-    bool temValor = false;
-};
-
-// What the callback gathers. libofx calls back from inside its own C++ code, which must
-// never see an exception of ours: the callback catches everything and only notes it.
-struct Coleta {
-    std::vector<TransacaoLibofx> transacoes;
-    bool falhou = false;
-};
-
-template <std::size_t N> QString texto(const char (&campo)[N], int valido) {
-    if (!valido)
-        return {};
-    return QString::fromUtf8(campo, qsizetype(strnlen(campo, N))).trimmed();
-}
-
-int aoLerTransacao(const struct OfxTransactionData d, void *dados) noexcept {
-    auto *coleta = static_cast<Coleta *>(dados);
-    try {
-        TransacaoLibofx t;
-        t.fitid = texto(d.fi_id, d.fi_id_valid);
-        t.conta = texto(d.account_id, d.account_id_valid);
-        t.nome = texto(d.name, d.name_valid);
-        t.memo = texto(d.memo, d.memo_valid);
-        t.temValor = d.amount_valid && std::isfinite(d.amount);
-        t.valor = t.temValor ? d.amount : 0;
-        coleta->transacoes.push_back(std::move(t));
-    } catch (...) {
-        coleta->falhou = true;
-    }
-    return 0;
-}
-
-// libofx writes what it thinks of a file to the standard error stream; the user hears of a
-// broken file from us, with its line, so every kind of message is turned off.
-void silenciarLibofx() {
-    ofx_PARSER_msg = 0;
-    ofx_DEBUG_msg = 0;
-    ofx_DEBUG1_msg = 0;
-    ofx_DEBUG2_msg = 0;
-    ofx_DEBUG3_msg = 0;
-    ofx_DEBUG4_msg = 0;
-    ofx_DEBUG5_msg = 0;
-    ofx_STATUS_msg = 0;
-    ofx_INFO_msg = 0;
-    ofx_WARNING_msg = 0;
-    ofx_ERROR_msg = 0;
-    ofx_show_position = 0;
-}
-
-// Runs libofx on a private copy of the content: libofx takes only a file name in the local
-// 8-bit encoding, and a copy under a plain temporary name reads the same on every system.
-Coleta lerComLibofx(const QByteArray &conteudo, const QString &arquivo) {
-    QTemporaryFile copia(QDir::tempPath() + QStringLiteral("/talvo-extrato-XXXXXX.ofx"));
-    if (!copia.open() || copia.write(conteudo) != conteudo.size() || !copia.flush())
-        throw ErroExtrato(arquivo, 0,
-                          QStringLiteral("não foi possível preparar a leitura (pasta temporária "
-                                         "sem espaço ou sem permissão)."));
-    copia.close();
-
-    silenciarLibofx();
-    Coleta coleta;
-    std::unique_ptr<void, int (*)(LibofxContextPtr)> contexto(libofx_get_new_context(),
-                                                              libofx_free_context);
-    if (!contexto)
-        throw ErroExtrato(arquivo, 0, QStringLiteral("o leitor de OFX não pôde ser iniciado."));
-    // libofx validates against the OFX DTDs it finds where it was installed; a program
-    // deployed with its libraries (Windows) carries them in libofx/dtd beside the executable.
-    if (QCoreApplication::instance()) {
-        const QString dtd = QCoreApplication::applicationDirPath() + QStringLiteral("/libofx/dtd/");
-        if (QFileInfo::exists(dtd + QStringLiteral("ofx160.dtd")))
-            libofx_set_dtd_dir(contexto.get(),
-                               QFile::encodeName(QDir::toNativeSeparators(dtd)).constData());
-    }
-    ofx_set_transaction_cb(contexto.get(), aoLerTransacao, &coleta);
-#ifdef Q_OS_WIN
-    // libofx's Windows build writes its working copy under one fixed name in the temporary
-    // folder, so two reads at once (the program and talvo-cli, say) overwrite each other's
-    // and read the wrong statement. It takes the folder from TMPDIR first: each read gets a
-    // folder of its own, with a short name (libofx keeps the path in 256 bytes). Statements
-    // are read on the main thread only, so the variable is not raced.
-    QTemporaryDir pastaLibofx(QDir::tempPath() + QStringLiteral("/tofx-XXXXXX"));
-    const bool tinhaTmpdir = qEnvironmentVariableIsSet("TMPDIR");
-    const QByteArray tmpdirAntes = qgetenv("TMPDIR");
-    if (pastaLibofx.isValid())
-        qputenv("TMPDIR", QFile::encodeName(QDir::toNativeSeparators(pastaLibofx.path())));
-    const auto restaurarTmpdir = qScopeGuard([&] {
-        if (tinhaTmpdir)
-            qputenv("TMPDIR", tmpdirAntes);
-        else
-            qunsetenv("TMPDIR");
-    });
-#endif
-    int rc = -1;
-    try {
-        rc = libofx_proc_file(contexto.get(), QFile::encodeName(copia.fileName()).constData(), OFX);
-    } catch (...) {
-        rc = -1;
-    }
-    // A positive result counts what the validation against the OFX DTD disliked (a missing
-    // <TRNTYPE>, no sign-on block): banks write such files and libofx still reads them. What
-    // it read is checked against the walk transaction by transaction afterwards.
-    if (rc < 0 || coleta.falhou)
-        throw ErroExtrato(arquivo, 0,
-                          QStringLiteral("o conteúdo não segue o formato OFX (o leitor de OFX "
-                                         "recusou o arquivo)."));
-    return coleta;
-}
-
-// Banks write "CHARSET:1252" over text in UTF-8, and libofx, converting as the header says,
-// garbles every accent ("CRÃ‰DITO"). Bytes that are valid UTF-8 and hold multi-byte sequences
-// are no windows-1252 text anyone writes: the header handed to libofx then says UTF-8.
-QByteArray comoUtf8(const QByteArray &conteudo) {
-    bool multibyte = false;
-    for (const char c : conteudo)
-        if (uchar(c) >= 0x80) {
-            multibyte = true;
-            break;
+        if (cp == 0) {
+            r += c;
+            continue;
         }
-    if (!multibyte)
-        return conteudo;
-    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    const QString texto = utf8(conteudo);
-    if (texto.isEmpty() || utf8.hasError())
-        return conteudo;
-    const qsizetype corpo = acharSemCaixa(conteudo, QByteArrayLiteral("<OFX>"));
-    if (corpo < 0)
-        return conteudo;
-    QString cabecalho = QString::fromLatin1(conteudo.left(corpo));
-    static const QRegularExpression encoding(QStringLiteral("ENCODING:[^\\r\\n]*"),
-                                             QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression charset(QStringLiteral("CHARSET:[^\\r\\n]*"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression xml(
-        QStringLiteral("(<\\?xml[^>]*encoding\\s*=\\s*)(\"[^\"]*\"|'[^']*')"),
-        QRegularExpression::CaseInsensitiveOption);
-    cabecalho.replace(encoding, QStringLiteral("ENCODING:UTF-8"));
-    cabecalho.replace(charset, QStringLiteral("CHARSET:NONE"));
-    cabecalho.replace(xml, QStringLiteral("\\1\"UTF-8\""));
-    return cabecalho.toLatin1() + conteudo.mid(corpo);
+        r += QString::fromUcs4(&cp, 1);
+        i = fim;
+    }
+    return r;
 }
 
 QString juntar(const QString &nome, const QString &memo) {
@@ -532,14 +426,427 @@ QString juntar(const QString &nome, const QString &memo) {
     return nome + QStringLiteral(" - ") + memo;
 }
 
+// Keeps the first `bytes` bytes of the text's UTF-8, as identifiers were always kept.
+QString ate(const QString &t, qsizetype bytes) {
+    if (t.size() * 3 <= bytes)
+        return t;
+    const QByteArray u = t.toUtf8();
+    if (u.size() <= bytes)
+        return t;
+    return QString::fromUtf8(u.left(bytes)).trimmed();
+}
+
+// One reading of one file, in a single pass over its bytes.
+//
+// The tags from <OFX> on are walked, and what no OFX reader can make sense of is refused with
+// its line: a tag never ended, an aggregate closed that is not open, an aggregate left open at
+// the end of the file, an amount or date that is not one. SGML leaves leaf elements unclosed;
+// an element counts as a leaf when text follows its start tag, or when the file never closes
+// an element of that name and it is none of the statement's aggregates. As SGML readers do, the
+// end tag of an aggregate closes what is still open inside it, and the end tag of a leaf that is
+// not open, right after a leaf's text (<DTUSER>20250714</DTPOSTED>), is passed over.
+//
+// A transaction's FITID, NAME and MEMO are its own leaves (not those of an aggregate inside
+// it, such as <PAYEE>'s name and address); a <PAYEE> written as a leaf is the payee's name,
+// which is what <NAME> says. An account is read from <BANKACCTFROM>, <CCACCTFROM> or
+// <INVACCTFROM>, and each transaction belongs to the account read last before it.
+class Leitura {
+public:
+    Leitura(const QByteArray &b, const QString &arquivo)
+        : B(b), D(b.constData()), N(b.size()), FArquivo(arquivo), FLinhas(b) {}
+
+    TExtrato ler();
+
+private:
+    [[noreturn]] void falhar(int linha, const QString &motivo) const {
+        throw ErroExtrato(FArquivo, linha, motivo);
+    }
+    qsizetype proximo(char c, qsizetype de) const {
+        if (de >= N)
+            return -1;
+        const void *p = std::memchr(D + de, c, size_t(N - de));
+        return p ? static_cast<const char *>(p) - D : -1;
+    }
+    bool fechadoNoArquivo(const std::string &nome);
+    bool estaAberto(Marca m, const std::string &nome) const {
+        if (m != Marca::Outra)
+            return FAbertasConhecidas[size_t(m)] > 0;
+        const auto i = FAbertasOutras.find(nome);
+        return i != FAbertasOutras.end() && i->second > 0;
+    }
+    void fecharTransacao(qsizetype fim);
+    void fecharTopo(qsizetype fim);
+    void folha(Marca m, Trecho conteudo, bool vazia, int linha);
+    void andar();
+    QString texto(Trecho t) const;
+    QString identificadorDaConta(const Conta &c) const;
+    void escolherCodificacao(qsizetype corpo);
+
+    const QByteArray &B;
+    const char *D;
+    const qsizetype N;
+    const QString &FArquivo;
+    Linhas FLinhas;
+
+    std::vector<Transacao> FTransacoes;
+    std::vector<Conta> FContas;
+    std::vector<Aberto> FPilha;
+    // How many elements of each name are open, so that an end tag whose element is not open is
+    // known without a look down the whole stack.
+    std::array<int, size_t(Marca::Quantas)> FAbertasConhecidas{};
+    std::unordered_map<std::string, int> FAbertasOutras;
+    std::string FFolhaPendente; // a leaf whose optional end tag may come next
+    int FEmTransacao = -1;      // depth of the open STMTTRN in the stack, or -1
+    int FEmExtrato = -1;        // depth of the open STMTRS or CCSTMTRS in the stack, or -1
+    int FEmConta = -1;          // depth of the open account aggregate in the stack, or -1
+    bool FTemExtrato = false;   // a bank or card statement with its account or list was found
+    Transacao FAtual;
+    Conta FConta;
+    // The names of the elements the file closes somewhere, gathered when first asked for.
+    bool FTemFechados = false;
+    std::unordered_set<std::string> FFechados;
+    Codificacao FCodificacao = Codificacao::Ascii;
+};
+
+bool Leitura::fechadoNoArquivo(const std::string &nome) {
+    if (!FTemFechados) {
+        FTemFechados = true;
+        const qsizetype corpo = acharSemCaixa(B, "<OFX>");
+        for (qsizetype p = B.indexOf("</", corpo); p >= 0; p = B.indexOf("</", p + 2)) {
+            qsizetype f = p + 2;
+            while (f < N && caractereDeNome(D[f]))
+                ++f;
+            std::string n(D + p + 2, size_t(f - p - 2));
+            for (char &c : n)
+                c = maiuscula(c);
+            FFechados.insert(std::move(n));
+        }
+    }
+    return FFechados.count(nome) > 0;
+}
+
+void Leitura::fecharTransacao(qsizetype fim) {
+    FAtual.inicio = FPilha.back().inicio;
+    FAtual.fim = fim;
+    if (!FAtual.valor.presente())
+        falhar(FAtual.linha, QStringLiteral("a transação não tem valor (<TRNAMT>)."));
+    if (!FAtual.data.presente())
+        falhar(FAtual.linha, QStringLiteral("a transação não tem data (<DTPOSTED>)."));
+    FAtual.conta = int(FContas.size()) - 1;
+    FTransacoes.push_back(FAtual);
+    FEmTransacao = -1;
+}
+
+void Leitura::fecharTopo(qsizetype fim) {
+    const int topo = int(FPilha.size()) - 1;
+    if (FEmTransacao == topo)
+        fecharTransacao(fim);
+    if (FEmExtrato == topo)
+        FEmExtrato = -1;
+    if (FEmConta == topo) {
+        FContas.push_back(FConta);
+        FEmConta = -1;
+    }
+    if (FPilha.back().marca == Marca::Outra)
+        --FAbertasOutras[FPilha.back().nome];
+    else
+        --FAbertasConhecidas[size_t(FPilha.back().marca)];
+    FPilha.pop_back();
+}
+
+void Leitura::folha(Marca m, Trecho conteudo, bool vazia, int linha) {
+    const int topo = int(FPilha.size()) - 1;
+    const Trecho valor = vazia ? Trecho{conteudo.inicio, conteudo.inicio} : conteudo;
+    if (FEmTransacao >= 0) {
+        if (m == Marca::TrnAmt) {
+            qint64 ignorado = 0;
+            if (!lerValor(vista(B, conteudo), ignorado))
+                falhar(linha, QStringLiteral("o valor \"%1\" não é um número.")
+                                  .arg(latin1(vista(B, conteudo).substr(0, 40))));
+            FAtual.valor = conteudo;
+        } else if (m == Marca::DtPosted) {
+            if (!lerData(vista(B, conteudo)).isValid())
+                falhar(linha, QStringLiteral("a data \"%1\" não é uma data.")
+                                  .arg(latin1(vista(B, conteudo).substr(0, 40))));
+            FAtual.data = conteudo;
+        } else if (FEmTransacao == topo) {
+            if (m == Marca::FitId)
+                FAtual.fitid = valor;
+            else if (m == Marca::Name || m == Marca::Payee)
+                FAtual.nome = valor;
+            else if (m == Marca::Memo)
+                FAtual.memo = valor;
+        }
+    }
+    if (FEmConta >= 0 && FEmConta == topo) {
+        if (m == Marca::BankId)
+            FConta.banco = valor;
+        else if (m == Marca::BranchId)
+            FConta.agencia = valor;
+        else if (m == Marca::AcctId)
+            FConta.numero = valor;
+        else if (m == Marca::AcctKey)
+            FConta.chave = valor;
+        else if (m == Marca::BrokerId)
+            FConta.corretora = valor;
+    }
+}
+
+void Leitura::andar() {
+    const qsizetype corpo = acharSemCaixa(B, "<OFX>");
+    if (corpo < 0)
+        falhar(0, QStringLiteral("o arquivo não é um extrato OFX (não tem a marca <OFX>)."));
+    escolherCodificacao(corpo);
+
+    std::string n;
+    qsizetype abre = corpo;
+    while (abre >= 0) {
+        const qsizetype inicioDaMarca = abre;
+        if (N - abre >= 4 && std::memcmp(D + abre, "<!--", 4) == 0) {
+            const qsizetype fim = B.indexOf("-->", abre + 4);
+            if (fim < 0)
+                falhar(FLinhas.em(abre), QStringLiteral("um comentário (<!--) não termina."));
+            abre = proximo('<', fim + 3);
+            continue;
+        }
+        // The tag ends at the first ">", and no "<" may come before it.
+        qsizetype fecha = abre + 1;
+        while (fecha < N && D[fecha] != '>' && D[fecha] != '<')
+            ++fecha;
+        if (fecha >= N || D[fecha] == '<')
+            falhar(FLinhas.em(abre),
+                   QStringLiteral("uma marca começa com \"<\" e não termina com \">\"."));
+        const qsizetype i = fecha + 1;
+        const qsizetype proxima = proximo('<', i);
+        const Trecho t = aparado(D, abre + 1, fecha);
+        const std::string_view tag = vista(B, t);
+        if (!tag.empty() && (tag[0] == '?' || tag[0] == '!')) {
+            abre = proxima; // processing instructions and declarations
+            continue;
+        }
+        const bool final = !tag.empty() && tag[0] == '/';
+        const bool vazia = !final && !tag.empty() && tag.back() == '/';
+        std::string_view nv = final ? aparada(tag.substr(1)) : tag;
+        if (vazia)
+            nv.remove_suffix(1);
+        size_t fimNome = 0;
+        while (fimNome < nv.size() && caractereDeNome(nv[fimNome]))
+            ++fimNome;
+        // Attributes may follow the name of a start tag, after a blank; nothing else may.
+        const bool sobra = fimNome < nv.size();
+        const bool atributos = sobra && !final && branco(nv[fimNome]);
+        if (fimNome == 0 || (sobra && !atributos))
+            falhar(FLinhas.em(abre),
+                   QStringLiteral("a marca \"<%1>\" não é válida.").arg(latin1(tag.substr(0, 60))));
+        n.assign(nv.data(), fimNome);
+        for (char &c : n)
+            c = maiuscula(c);
+        const Marca m = marca(n);
+        abre = proxima;
+
+        if (final) {
+            const bool aposFolha = !FFolhaPendente.empty();
+            if (aposFolha && n == FFolhaPendente) {
+                FFolhaPendente.clear();
+                continue;
+            }
+            FFolhaPendente.clear();
+            qsizetype aberto = -1;
+            if (estaAberto(m, n))
+                for (aberto = qsizetype(FPilha.size()) - 1; FPilha[size_t(aberto)].nome != n;)
+                    --aberto;
+            if (aberto >= 0) {
+                // What is still open inside closes with it (a card statement whose
+                // </BANKTRANLIST> is missing before </CCSTMTRS>).
+                while (qsizetype(FPilha.size()) - 1 > aberto)
+                    fecharTopo(inicioDaMarca);
+                fecharTopo(i);
+                continue;
+            }
+            if (aposFolha && !agregadoConhecido(m))
+                continue;
+            falhar(FLinhas.em(inicioDaMarca),
+                   QStringLiteral("a marca </%1> fecha um elemento que não está aberto.")
+                       .arg(QString::fromLatin1(n.data(), qsizetype(n.size()))));
+        }
+
+        FFolhaPendente.clear();
+        const Trecho conteudo = aparado(D, i, proxima < 0 ? N : proxima);
+        const bool temConteudo = conteudo.fim > conteudo.inicio;
+        const int linha = FLinhas.em(inicioDaMarca);
+        const bool agregado = agregadoConhecido(m);
+        if (estrutural(m) && temConteudo && !vazia)
+            falhar(linha, QStringLiteral("a marca <%1> é seguida de um texto (\"%2\") onde "
+                                         "deveriam vir outras marcas.")
+                              .arg(QString::fromLatin1(n.data(), qsizetype(n.size())),
+                                   latin1(vista(B, conteudo).substr(0, 40))));
+        if (vazia || temConteudo || (!agregado && !fechadoNoArquivo(n))) {
+            if (!vazia)
+                FFolhaPendente = n;
+            folha(m, conteudo, vazia, linha);
+            continue;
+        }
+        const int profundidade = int(FPilha.size());
+        if (m == Marca::StmtRs || m == Marca::CcStmtRs)
+            FEmExtrato = profundidade;
+        // A statement is an account's or a transaction list's; a bare <CCSTMTRS> in other bytes
+        // is none.
+        if (FEmExtrato >= 0 &&
+            (m == Marca::BankAcctFrom || m == Marca::CcAcctFrom || m == Marca::BankTranList))
+            FTemExtrato = true;
+        if (m == Marca::StmtTrn) {
+            if (FEmTransacao >= 0)
+                falhar(linha, QStringLiteral("uma transação (<STMTTRN>) começa dentro de "
+                                             "outra, aberta na linha %1.")
+                                  .arg(FAtual.linha));
+            FEmTransacao = profundidade;
+            FAtual = Transacao{};
+            FAtual.linha = linha;
+        }
+        if (marcaDeConta(m) && FEmConta < 0) {
+            FEmConta = profundidade;
+            FConta = Conta{};
+            FConta.tipo = m;
+        }
+        FPilha.push_back({n, m, linha, inicioDaMarca});
+        if (m == Marca::Outra)
+            ++FAbertasOutras[n];
+        else
+            ++FAbertasConhecidas[size_t(m)];
+    }
+    if (!FPilha.empty())
+        falhar(FPilha.back().linha,
+               QStringLiteral("a marca <%1> não foi fechada: o arquivo termina antes.")
+                   .arg(QString::fromLatin1(FPilha.back().nome.data(),
+                                            qsizetype(FPilha.back().nome.size()))));
+    if (!FTemExtrato)
+        falhar(0, QStringLiteral("o arquivo OFX não traz extrato de conta (<STMTRS>) nem "
+                                 "de cartão (<CCSTMTRS>) com a sua conta ou as suas "
+                                 "transações."));
+}
+
+// Banks write "CHARSET:1252" over text in UTF-8: text that is valid UTF-8 and holds multi-byte
+// sequences is no windows-1252 text anyone writes, and is read as UTF-8 whatever the header
+// says. Other 8-bit text follows the header.
+void Leitura::escolherCodificacao(qsizetype corpo) {
+    bool multibyte = false;
+    if (!ehUtf8(std::string_view(D, size_t(N)), multibyte))
+        FCodificacao = codificacaoDoCabecalho(std::string_view(D, size_t(corpo)));
+    else
+        FCodificacao = multibyte ? Codificacao::Utf8 : Codificacao::Ascii;
+}
+
+// The text of a leaf: in the file's character set, its entities read, line breaks and tabs
+// inside it as one blank, and no blanks around it.
+QString Leitura::texto(Trecho t) const {
+    const std::string_view v = vista(B, t);
+    QString r;
+    switch (FCodificacao) {
+    case Codificacao::Ascii:
+    case Codificacao::Latin1:
+        r = latin1(v);
+        break;
+    case Codificacao::Utf8:
+        r = QString::fromUtf8(v.data(), qsizetype(v.size()));
+        break;
+    case Codificacao::Cp1252:
+        r.resize(qsizetype(v.size()));
+        for (size_t k = 0; k < v.size(); ++k) {
+            const uchar c = uchar(v[k]);
+            r[qsizetype(k)] = QChar(c >= 0x80 && c < 0xA0 ? kCp1252[c - 0x80] : char16_t(c));
+        }
+        break;
+    }
+    if (r.contains(u'&'))
+        r = semEntidades(r);
+    bool quebra = false;
+    for (const QChar c : std::as_const(r))
+        if (c == u'\r' || c == u'\n' || c == u'\t') {
+            quebra = true;
+            break;
+        }
+    if (quebra) {
+        QString s;
+        s.reserve(r.size());
+        for (qsizetype k = 0; k < r.size(); ++k) {
+            const QChar c = r[k];
+            if (c == u'\r' || c == u'\n' || c == u'\t') {
+                if (!s.endsWith(u' '))
+                    s += u' ';
+            } else {
+                s += c;
+            }
+        }
+        r = s;
+    }
+    return r.trimmed();
+}
+
+// The account as its transactions' identifiers name it: bank, branch and number for a bank
+// account, number and key for a card, broker and number for an investment account, each
+// separated by one blank (an empty part leaves its blanks).
+QString Leitura::identificadorDaConta(const Conta &c) const {
+    QString id;
+    if (c.tipo == Marca::CcAcctFrom)
+        id = texto(c.numero) + u' ' + texto(c.chave);
+    else if (c.tipo == Marca::InvAcctFrom)
+        id = texto(c.corretora) + u' ' + texto(c.numero);
+    else
+        id = texto(c.banco) + u' ' + texto(c.agencia) + u' ' + texto(c.numero);
+    return ate(id, kMaiorConta).trimmed();
+}
+
+TExtrato Leitura::ler() {
+    andar();
+    int reconhecidas = 0;
+    for (const Transacao &t : FTransacoes)
+        reconhecidas += t.conta >= 0 ? 1 : 0;
+    // A transaction before any account belongs to none.
+    if (reconhecidas != int(FTransacoes.size()))
+        falhar(0, QStringLiteral("o leitor de OFX reconheceu %1 das %2 transações do "
+                                 "arquivo; alguma está fora do lugar.")
+                      .arg(reconhecidas)
+                      .arg(qsizetype(FTransacoes.size())));
+
+    std::vector<QString> contas;
+    contas.reserve(FContas.size());
+    for (const Conta &c : FContas)
+        contas.push_back(identificadorDaConta(c));
+
+    TExtrato extrato;
+    extrato.arquivo = FArquivo;
+    extrato.lancamentos.reserve(qsizetype(FTransacoes.size()));
+    for (const Transacao &t : FTransacoes) {
+        TLancamento l;
+        l.linha = t.linha;
+        l.data = lerData(vista(B, t.data));
+        lerValor(vista(B, t.valor), l.centavos, &l.valorExato);
+        l.descricao = juntar(t.nome.presente() ? texto(t.nome) : QString(),
+                             t.memo.presente() ? texto(t.memo) : QString());
+        const QString fitid = t.fitid.presente() ? ate(texto(t.fitid), kMaiorFitid) : QString();
+        if (!fitid.isEmpty())
+            l.idBanco = QStringLiteral("ofx:") + contas[size_t(t.conta)] + u':' + fitid;
+        else
+            l.idBanco = QStringLiteral("sha256:") +
+                        QString::fromLatin1(
+                            QCryptographicHash::hash(QByteArrayView(D + t.inicio, t.fim - t.inicio),
+                                                     QCryptographicHash::Sha256)
+                                .toHex());
+        extrato.lancamentos.append(std::move(l));
+    }
+    extrato.distinguirRepetidos();
+    return extrato;
+}
+
 } // namespace
 
 bool TLeitorOfx::pareceOfx(const QByteArray &conteudo) {
     QByteArray inicio = conteudo.left(4096);
     if (inicio.startsWith("\xEF\xBB\xBF"))
         inicio.remove(0, 3);
-    return aparado(inicio).startsWith("OFXHEADER") || acharSemCaixa(inicio, "<OFX>") >= 0 ||
-           acharSemCaixa(inicio, "<?OFX") >= 0;
+    return aparada(std::string_view(inicio.constData(), size_t(inicio.size())))
+               .starts_with("OFXHEADER") ||
+           acharSemCaixa(inicio, "<OFX>") >= 0 || acharSemCaixa(inicio, "<?OFX") >= 0;
 }
 
 TExtrato TLeitorOfx::lerArquivo(const QString &caminho) {
@@ -556,47 +863,5 @@ TExtrato TLeitorOfx::lerArquivo(const QString &caminho) {
 }
 
 TExtrato TLeitorOfx::ler(const QByteArray &conteudo, const QString &arquivo) {
-    QList<std::pair<qsizetype, qsizetype>> payees;
-    const std::vector<TransacaoBruta> brutas = examinar(conteudo, arquivo, payees);
-    // libofx drops a <PAYEE> written as a leaf, and the memo after it: the name it holds is
-    // handed over as the <NAME> it stands for.
-    QByteArray paraLibofx = conteudo;
-    for (auto p = payees.crbegin(); p != payees.crend(); ++p)
-        paraLibofx.replace(p->first, p->second - p->first,
-                           paraLibofx.mid(p->first, p->second - p->first).contains('/') ? "</NAME>"
-                                                                                        : "<NAME>");
-    const Coleta coleta = lerComLibofx(comoUtf8(paraLibofx), arquivo);
-    if (coleta.transacoes.size() != brutas.size())
-        throw ErroExtrato(arquivo, 0,
-                          QStringLiteral("o leitor de OFX reconheceu %1 das %2 transações do "
-                                         "arquivo; alguma está fora do lugar.")
-                              .arg(coleta.transacoes.size())
-                              .arg(brutas.size()));
-
-    TExtrato extrato;
-    extrato.arquivo = arquivo;
-    for (std::size_t k = 0; k < brutas.size(); ++k) {
-        const TransacaoBruta &bruta = brutas[k];
-        const TransacaoLibofx &t = coleta.transacoes[k];
-        TLancamento l;
-        l.linha = bruta.linha;
-        l.data = lerData(bruta.data);
-        lerValor(bruta.valor, l.centavos, &l.valorExato);
-        // The two readings of one transaction must agree, or the walk and libofx are not
-        // talking about the same transactions.
-        if (!t.temValor || std::fabs(t.valor * 100.0 - double(l.centavos)) > 1.0)
-            throw ErroExtrato(arquivo, bruta.linha,
-                              QStringLiteral("o valor da transação não pôde ser lido."));
-        l.descricao = juntar(t.nome, t.memo);
-        if (!t.fitid.isEmpty())
-            l.idBanco = QStringLiteral("ofx:") + t.conta + u':' + t.fitid;
-        else
-            l.idBanco =
-                QStringLiteral("sha256:") +
-                QString::fromLatin1(
-                    QCryptographicHash::hash(bruta.texto, QCryptographicHash::Sha256).toHex());
-        extrato.lancamentos.append(l);
-    }
-    extrato.distinguirRepetidos();
-    return extrato;
+    return Leitura(conteudo, arquivo).ler();
 }

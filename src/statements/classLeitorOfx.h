@@ -7,9 +7,8 @@
 
 // Reads OFX statements, as Brazilian banks export them: OFX 1.x SGML (leaf elements left
 // unclosed, text in the charset the header names, usually windows-1252) and OFX 2.x XML
-// (UTF-8). libofx does the reading; before it sees the file, the file's structure is walked
-// here, so that a broken file is refused with the line where it breaks, which libofx cannot
-// tell about the file the user chose.
+// (UTF-8), in one pass over the file's bytes whose time and memory grow with the file alone. A
+// broken file is refused with the line where it breaks.
 class TLeitorOfx {
 public:
     // Throws ErroExtrato naming the file (and the line where known) when the file cannot be

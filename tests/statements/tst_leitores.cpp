@@ -97,7 +97,8 @@ private slots:
     // folder: another read's copy there, still being written by another program, must not
     // disturb ours.
     void ofxComCopiaAlheiaNaPastaTemporaria() {
-        const QString alheia = QDir::toNativeSeparators(QDir::temp().filePath(u"libofxtmpXXXXXX"_s));
+        const QString alheia =
+            QDir::toNativeSeparators(QDir::temp().filePath(u"libofxtmpXXXXXX"_s));
 #ifdef Q_OS_WIN
         // Held open for writing and shared with nobody, as a read in progress holds it.
         HANDLE h = CreateFileW(reinterpret_cast<const wchar_t *>(alheia.utf16()), GENERIC_WRITE, 0,
@@ -248,6 +249,43 @@ private slots:
         }
         QCOMPARE(lidos, descricoes);
         QCOMPARE(exatosLidos, exatos);
+    }
+
+    // The text of a transaction as the bank meant it, where the file bends the rules.
+    void ofxTextos_data() {
+        QTest::addColumn<QByteArray>("conteudo");
+        QTest::addColumn<QString>("descricao");
+        const auto uma = [](const QStringList &folhas) {
+            return ofxSgml(
+                {QStringList{u"<DTPOSTED>20250714"_s, u"<TRNAMT>1.00"_s, u"<FITID>T1"_s} + folhas});
+        };
+        QTest::newRow("referências de caractere")
+            << uma({u"<MEMO>Jos&#233; &#xC1;vila &amp; Cia &lt;PIX&gt;"_s})
+            << u"José Ávila & Cia <PIX>"_s;
+        QTest::newRow("& que não é entidade")
+            << uma({u"<MEMO>P&D Ltda &nbsp; &#0; R&"_s}) << u"P&D Ltda &nbsp; &#0; R&"_s;
+        QTest::newRow("memo antes do nome")
+            << uma({u"<MEMO>PIX 7pz"_s, u"<NAME>Ana"_s}) << u"Ana - PIX 7pz"_s;
+        QTest::newRow("memo em duas linhas")
+            << uma({u"<MEMO>PIX RECEBIDO\r\n\tDE ANA"_s}) << u"PIX RECEBIDO DE ANA"_s;
+        // The payee aggregate's name and address are not the transaction's name.
+        QTest::newRow("<PAYEE> agregado") << uma({u"<PAYEE>"_s, u"<NAME>Fulano"_s,
+                                                  u"<ADDR1>Rua A"_s, u"</PAYEE>"_s, u"<MEMO>PIX"_s})
+                                          << u"PIX"_s;
+        QByteArray utf8Mente = uma({u"<MEMO>TARIFA SERVIÇOS TRAÇO JULHO"_s});
+        utf8Mente.replace("ENCODING:USASCII", "ENCODING:UTF-8")
+            .replace("CHARSET:1252", "CHARSET:NONE")
+            .replace("TRA\xc7O", "\x96");
+        QTest::newRow("cabeçalho diz UTF-8, texto em windows-1252")
+            << utf8Mente << u"TARIFA SERVIÇOS – JULHO"_s;
+    }
+
+    void ofxTextos() {
+        QFETCH(QByteArray, conteudo);
+        QFETCH(QString, descricao);
+        const TExtrato e = TLeitorOfx::ler(conteudo, u"x.ofx"_s);
+        QCOMPARE(e.lancamentos.size(), 1);
+        QCOMPARE(e.lancamentos[0].descricao, descricao);
     }
 
     void valorExatoNaTela() {
