@@ -26,6 +26,7 @@ int main(int argc, char *argv[]) {
         criarAplicacaoOuSair<TalvoApplication>(argc, argv));
     TalvoApplication &app = *aplicacao;
     definirLocalidadeBrasileira();
+    platform::instalarAbridorDeEnderecos();
 
     // One copy per data folder: a second would keep its own data sets over the same database
     // and overwrite the first one's work. A later start brings the running copy forward.

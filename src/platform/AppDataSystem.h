@@ -18,5 +18,10 @@ std::u16string executableFolder();
 // Shows a file-manager window when no path is given.
 void openDefaultFileManager();
 
+#ifdef _WIN32
+// Hands a web or mail address to the shell's "open" verb. False when no program handles it,
+// or the program started for it ended within a moment with a non-zero exit code.
+bool abrirEnderecoNoShell(const std::u16string &endereco);
+#endif
 
 } // namespace platform::detail

@@ -112,4 +112,33 @@ void openDefaultFileManager() {
         ShellExecuteW(nullptr, L"open", L"explorer.exe", nullptr, nullptr, SW_SHOWNORMAL);
 }
 
+bool abrirEnderecoNoShell(const std::u16string &endereco) {
+    const std::wstring arquivo = wide(endereco);
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    SHELLEXECUTEINFOW pedido{};
+    pedido.cbSize = sizeof pedido;
+    // No dialog of the shell's own when nothing handles the address: the caller says so and
+    // offers what to do instead.
+    pedido.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC;
+    pedido.lpVerb = L"open";
+    pedido.lpFile = arquivo.c_str();
+    pedido.nShow = SW_SHOWNORMAL;
+    const bool iniciado = ShellExecuteExW(&pedido) != FALSE;
+    if (SUCCEEDED(com))
+        CoUninitialize();
+    if (!iniciado)
+        return false;
+    if (!pedido.hProcess)
+        return true; // handed to a program already running
+    // A handler that cannot do its job ends at once with an error code (Wine's winebrowser
+    // finding no browser does in under a tenth of a second); one that works keeps running, or
+    // passes the address to a running copy of itself and ends with 0.
+    DWORD codigo = STILL_ACTIVE;
+    if (WaitForSingleObject(pedido.hProcess, 700) == WAIT_OBJECT_0 &&
+        !GetExitCodeProcess(pedido.hProcess, &codigo))
+        codigo = STILL_ACTIVE;
+    CloseHandle(pedido.hProcess);
+    return codigo == STILL_ACTIVE || codigo == 0;
+}
+
 } // namespace platform::detail
