@@ -38,6 +38,7 @@
 #include "statements/unFrmImportarExtrato.h"
 #include "update/unFrmUpdateApps.h"
 #include "widgets/LembrarFoco.h"
+#include "widgets/Mnemonicos.h"
 
 QPointer<TfrmPrincipal> frmPrincipal;
 
@@ -119,6 +120,9 @@ TfrmPrincipal::TfrmPrincipal(QWidget *parent) : QMainWindow(parent) {
     frmPrincipal = this;
     setWindowIcon(Icones::aplicacao());
     setWindowState(Qt::WindowMaximized);
+
+    // Alt and a letter for the menu bar and its menus, their captions shown as written.
+    mnemonicos::atribuir(MainMenu1);
 
     pnUpdate->setVisible(false);
     lbSomenteLeitura->setText(TdtmPrincipal::kAvisoSomenteLeitura);
