@@ -39,6 +39,7 @@
 #include "update/unFrmUpdateApps.h"
 #include "widgets/LembrarFoco.h"
 #include "widgets/Mnemonicos.h"
+#include "widgets/PastaDosDialogos.h"
 
 QPointer<TfrmPrincipal> frmPrincipal;
 
@@ -77,11 +78,6 @@ void recarregarFaturas() {
 const QString kFiltroBanco =
     QStringLiteral("Banco de dados do Talvo (*.db);;Todos os arquivos (*)");
 
-QString pastaDeDocumentos() {
-    const QString pasta = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return !pasta.isEmpty() && QDir(pasta).exists() ? pasta : QDir::homePath();
-}
-
 QString salvarPorDialogo(QWidget *parent, const QString &sugestao) {
     LembrarFoco lembrar;
     QFileDialog dlg(parent, QStringLiteral("Fazer cópia de segurança"), sugestao, kFiltroBanco);
@@ -90,6 +86,7 @@ QString salvarPorDialogo(QWidget *parent, const QString &sugestao) {
     dlg.setDefaultSuffix(QStringLiteral("db"));
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return {};
+    dialogos::lembrar(dlg.selectedFiles().first());
     return dlg.selectedFiles().first();
 }
 
@@ -100,6 +97,7 @@ QString abrirPorDialogo(QWidget *parent, const QString &sugestao) {
     dlg.setFileMode(QFileDialog::ExistingFile);
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return {};
+    dialogos::lembrar(dlg.selectedFiles().first());
     return dlg.selectedFiles().first();
 }
 
@@ -389,7 +387,7 @@ void TfrmPrincipal::FazerCopia1Click() {
             return;
         }
         const QString sugestao =
-            QDir(pastaDeDocumentos()).filePath(copiadiaria::nomeDaCopia(QDate::currentDate()));
+            QDir(dialogos::pastaInicial()).filePath(copiadiaria::nomeDaCopia(QDate::currentDate()));
         const QString destino =
             escolherArquivoCopia ? escolherArquivoCopia(this, sugestao) : QString();
         if (destino.isEmpty())
@@ -423,7 +421,7 @@ void TfrmPrincipal::RestaurarCopia1Click() {
             }
         }
         const QString arquivo = escolherArquivoRestauracao
-                                    ? escolherArquivoRestauracao(this, pastaDeDocumentos())
+                                    ? escolherArquivoRestauracao(this, dialogos::pastaInicial())
                                     : QString();
         if (arquivo.isEmpty())
             return;

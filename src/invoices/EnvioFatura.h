@@ -12,9 +12,8 @@
 // the links can be checked character by character.
 class TEnvioFatura {
 public:
-    // The longest address handed to the opener, in characters: what the system's opener takes
-    // (shorter on Windows). A text that would make a longer one is cut at a line and ends in
-    // kContinua.
+    // The longest address handed to the opener, in characters: what the system's opener takes.
+    // A text that would make a longer one is cut at a line and ends in kContinua.
     static constexpr qsizetype kLimiteLink = platform::kMaiorEndereco;
     static const QString kContinua; // "(continua)"
 

@@ -19,8 +19,10 @@ std::u16string executableFolder();
 void openDefaultFileManager();
 
 #ifdef _WIN32
-// Hands a web or mail address to the shell's "open" verb. False when no program handles it,
-// or the program started for it ended within a moment with a non-zero exit code.
+// Opens a web or mail address with the program the system runs for its scheme: that program's
+// registered command line, or the shell's "open" verb where only the shell knows the program
+// (never for an address longer than the shell takes). False when no program handles it, or the
+// program started for it ended within a moment with a non-zero exit code.
 bool abrirEnderecoNoShell(const std::u16string &endereco);
 #endif
 

@@ -65,8 +65,8 @@ class TestAbrirWin : public QObject {
     void registrarAbridor(const QString &classe) {
         for (const QString &raiz : raizes()) {
             QSettings reg(raiz + classe + u"\\shell\\open\\command"_s, QSettings::NativeFormat);
-            reg.setValue(u"Default"_s, u"cmd.exe /c echo %1> \""_s +
-                                           QDir::toNativeSeparators(marca) + u"\""_s);
+            reg.setValue(u"Default"_s,
+                         u"cmd.exe /c echo %1> \""_s + QDir::toNativeSeparators(marca) + u"\""_s);
             reg.sync();
         }
     }
@@ -93,7 +93,7 @@ private slots:
         for (const QString &raiz : raizes()) {
             QSettings desiste(raiz + u"talvo-teste-desiste\\shell\\open\\command"_s,
                               QSettings::NativeFormat);
-            desiste.setValue(u"Default"_s, u"cmd.exe /c exit 5"_s);
+            desiste.setValue(u"Default"_s, u"cmd.exe /c exit 5 %1"_s);
             desiste.sync();
         }
     }
@@ -119,8 +119,8 @@ private slots:
         QCOMPARE(QDir::fromNativeSeparators(aberto()).toLower(), arquivo.toLower());
     }
 
-    // The longest address the program hands on reaches the shell whole; Wine's shell ends the
-    // program on one a hundred characters longer.
+    // The longest address the program makes reaches the scheme's program whole, through its
+    // registered command: Wine's shell would end the program on one half as long.
     void enderecoNoLimite() {
         QString endereco = u"talvo-teste-link:"_s;
         endereco += QString(platform::kMaiorEndereco - endereco.size(), u'a');
@@ -129,10 +129,13 @@ private slots:
         QCOMPARE(aberto(), endereco);
     }
 
-    // Nothing handles the address, or its handler gives up at once: not opened.
+    // Nothing handles the address, or its handler gives up at once: not opened. A long address
+    // that only the shell could take is refused, not handed to it.
     void enderecoQueNadaAbre() {
         QVERIFY(!platform::detail::abrirEnderecoNoShell(u"talvo-teste-sem-programa:x"));
         QVERIFY(!platform::detail::abrirEnderecoNoShell(u"talvo-teste-desiste:x"));
+        const std::u16string longo = u"talvo-teste-sem-programa:" + std::u16string(1500, u'a');
+        QVERIFY(!platform::detail::abrirEnderecoNoShell(longo));
     }
 
     void abrePasta() {
