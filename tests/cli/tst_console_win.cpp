@@ -37,6 +37,12 @@ private slots:
         FreeConsole();
         if (!AllocConsole())
             QSKIP("não foi possível criar um console");
+        // Standard output onto the new console, whatever the run redirected it to.
+        const HANDLE tela =
+            CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+        QVERIFY(tela != INVALID_HANDLE_VALUE);
+        SetStdHandle(STD_OUTPUT_HANDLE, tela);
         // The code page a Brazilian Windows console starts in; bytes would be read in it.
         SetConsoleOutputCP(850);
         QVERIFY(platform::ehConsole(false));

@@ -2,11 +2,15 @@
 # Types "Goiânia ã é ô ç" with the dead keys of the Brazilian ABNT2 layout into a text box of
 # the Windows test program under Wine, on an X display of its own (the layout is the display's:
 # the suite's shared display keeps its own), and passes when the box holds exactly that.
+# Wine ties a prefix's desktop to the display its first program opened, so the program runs
+# in a prefix of its own too ($WINEPREFIX-teclado), made on first use and ended here.
 #
 #   teclas-mortas.sh WINE-RUN PROGRAM.exe
 set -euo pipefail
 runner="$1"
 program="$2"
+# shellcheck source=../../scripts/windows/lib.sh
+. "$(dirname "$runner")/lib.sh"
 for tool in Xvfb setxkbmap xdotool; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "teclas-mortas: $tool not found; skipped"
@@ -18,9 +22,14 @@ done
 exec 3< <(Xvfb -displayfd 1 -noreset -screen 0 800x600x24 2>/dev/null)
 xvfb_pid=$!
 read -r -t 20 display <&3
-trap 'kill "$xvfb_pid" 2>/dev/null || true' EXIT
 export DISPLAY=":$display"
+export WINEPREFIX="${WINEPREFIX:-$HOME/.wine}-teclado" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+trap '"$wineserver" -k 2>/dev/null || true; kill "$xvfb_pid" 2>/dev/null || true' EXIT
 setxkbmap -model abnt2 -layout br
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  "$wine" wineboot -i >/dev/null 2>&1
+  "$wineserver" -w 2>/dev/null || true
+fi
 
 TALVO_TECLADO_REAL=1 QT_QPA_PLATFORM=windows "$runner" "$program" digitadoNoTeclado &
 test_pid=$!
