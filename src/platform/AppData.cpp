@@ -70,7 +70,7 @@ bool iniciarArquivo(const QString &path) {
 namespace {
 
 // The handler QDesktopServices calls, at once and on this thread, for the schemes it is
-// registered for; it keeps the shell's answer, which openUrl itself does not pass back.
+// registered for; it keeps the system's answer, which openUrl itself does not pass back.
 class AbridorDoShell : public QObject {
     Q_OBJECT
 public:
