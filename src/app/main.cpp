@@ -12,6 +12,7 @@
 #include "platform/AppData.h"
 #include "platform/InstanciaUnica.h"
 #include "platform/Localidade.h"
+#include "platform/TeclasCompostas.h"
 #include "shell/unDtmPrincipal.h"
 #include "shell/unFrmMsg.h"
 #include "update/unFrmUpdateApps.h"
@@ -26,6 +27,8 @@ int main(int argc, char *argv[]) {
         criarAplicacaoOuSair<TalvoApplication>(argc, argv));
     TalvoApplication &app = *aplicacao;
     definirLocalidadeBrasileira();
+    platform::instalarAbridorDeEnderecos();
+    platform::corrigirTeclasCompostas();
 
     // One copy per data folder: a second would keep its own data sets over the same database
     // and overwrite the first one's work. A later start brings the running copy forward.

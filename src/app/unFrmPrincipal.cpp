@@ -41,6 +41,8 @@
 #include "statements/unFrmImportarExtrato.h"
 #include "update/unFrmUpdateApps.h"
 #include "widgets/LembrarFoco.h"
+#include "widgets/Mnemonicos.h"
+#include "widgets/PastaDosDialogos.h"
 
 QPointer<TfrmPrincipal> frmPrincipal;
 
@@ -83,11 +85,6 @@ void recarregarFaturas() {
 const QString kFiltroBanco =
     QStringLiteral("Banco de dados do Talvo (*.db);;Todos os arquivos (*)");
 
-QString pastaDeDocumentos() {
-    const QString pasta = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return !pasta.isEmpty() && QDir(pasta).exists() ? pasta : QDir::homePath();
-}
-
 QString salvarPorDialogo(QWidget *parent, const QString &sugestao) {
     LembrarFoco lembrar;
     QFileDialog dlg(parent, QStringLiteral("Fazer cópia de segurança"), sugestao, kFiltroBanco);
@@ -96,6 +93,7 @@ QString salvarPorDialogo(QWidget *parent, const QString &sugestao) {
     dlg.setDefaultSuffix(QStringLiteral("db"));
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return {};
+    dialogos::lembrar(dlg.selectedFiles().first());
     return dlg.selectedFiles().first();
 }
 
@@ -106,6 +104,7 @@ QString abrirPorDialogo(QWidget *parent, const QString &sugestao) {
     dlg.setFileMode(QFileDialog::ExistingFile);
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return {};
+    dialogos::lembrar(dlg.selectedFiles().first());
     return dlg.selectedFiles().first();
 }
 
@@ -126,6 +125,9 @@ TfrmPrincipal::TfrmPrincipal(QWidget *parent) : QMainWindow(parent) {
     frmPrincipal = this;
     setWindowIcon(Icones::aplicacao());
     setWindowState(Qt::WindowMaximized);
+
+    // Alt and a letter for the menu bar and its menus, their captions shown as written.
+    mnemonicos::atribuir(MainMenu1);
 
     pnUpdate->setVisible(false);
     lbSomenteLeitura->setText(TdtmPrincipal::kAvisoSomenteLeitura);
@@ -435,7 +437,7 @@ void TfrmPrincipal::FazerCopia1Click() {
             return;
         }
         const QString sugestao =
-            QDir(pastaDeDocumentos()).filePath(copiadiaria::nomeDaCopia(QDate::currentDate()));
+            QDir(dialogos::pastaInicial()).filePath(copiadiaria::nomeDaCopia(QDate::currentDate()));
         const QString destino =
             escolherArquivoCopia ? escolherArquivoCopia(this, sugestao) : QString();
         if (destino.isEmpty())
@@ -469,7 +471,7 @@ void TfrmPrincipal::RestaurarCopia1Click() {
             }
         }
         const QString arquivo = escolherArquivoRestauracao
-                                    ? escolherArquivoRestauracao(this, pastaDeDocumentos())
+                                    ? escolherArquivoRestauracao(this, dialogos::pastaInicial())
                                     : QString();
         if (arquivo.isEmpty())
             return;

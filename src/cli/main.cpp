@@ -5,6 +5,7 @@
 // module, with no text on them, so neither fonts nor a display are needed, and the program
 // runs on a server or in a script without a graphical session.
 #include "cli/ComandosCli.h"
+#include "cli/SaidaPadrao.h"
 #include "cli/TradutorCli.h"
 #include "platform/Localidade.h"
 #include "platform/Terminal.h"
@@ -22,8 +23,10 @@ int main(int argc, char *argv[]) {
     QCoreApplication::installTranslator(&tradutor);
 
     const bool cores = platform::prepararTerminal();
-    QTextStream saida(stdout);
-    QTextStream erros(stderr);
+    cli::SaidaPadrao saidaPadrao(false);
+    cli::SaidaPadrao errosPadrao(true);
+    QTextStream saida(&saidaPadrao);
+    QTextStream erros(&errosPadrao);
     QTextStream entrada(stdin);
     cli::Terminal terminal{saida, erros, &entrada, cores, platform::errosEhTerminal()};
     const int codigo = cli::executar(QCoreApplication::arguments(), terminal);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/AppData.h"
+
 #include <QDate>
 #include <QString>
 #include <QVariant>
@@ -10,10 +12,9 @@
 // the links can be checked character by character.
 class TEnvioFatura {
 public:
-    // The longest address handed to the opener, in characters. Mail programs and the Windows
-    // shell cut addresses near 2048 characters; a text that would make a longer one is cut at
-    // a line and ends in kContinua.
-    static constexpr qsizetype kLimiteLink = 2000;
+    // The longest address handed to the opener, in characters: what the system's opener takes.
+    // A text that would make a longer one is cut at a line and ends in kContinua.
+    static constexpr qsizetype kLimiteLink = platform::kMaiorEndereco;
     static const QString kContinua; // "(continua)"
 
     // A telephone as wa.me wants it: digits only, in international form. A Brazilian number

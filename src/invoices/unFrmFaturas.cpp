@@ -29,6 +29,7 @@
 #include "widgets/DataSetView.h"
 #include "widgets/FieldLink.h"
 #include "widgets/JanelaAberta.h"
+#include "widgets/PastaDosDialogos.h"
 
 #include <QAction>
 #include <QApplication>
@@ -63,8 +64,9 @@ QPointer<TfrmFaturas> frmFaturas;
 namespace {
 
 QString salvarPlanilhaPorDialogo(QWidget *parent, const QString &titulo, const QString &filtros) {
-    const QString pasta = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    QFileDialog dlg(parent, titulo, QDir(pasta).filePath(QStringLiteral("faturas.csv")), filtros);
+    QFileDialog dlg(parent, titulo,
+                    QDir(dialogos::pastaInicial()).filePath(QStringLiteral("faturas.csv")),
+                    filtros);
     dlg.setAcceptMode(QFileDialog::AcceptSave);
     dlg.setDefaultSuffix(QStringLiteral("csv"));
     QObject::connect(&dlg, &QFileDialog::filterSelected, &dlg, [&dlg](const QString &filtro) {
@@ -73,6 +75,7 @@ QString salvarPlanilhaPorDialogo(QWidget *parent, const QString &titulo, const Q
     });
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return {};
+    dialogos::lembrar(dlg.selectedFiles().constFirst());
     return dlg.selectedFiles().constFirst();
 }
 

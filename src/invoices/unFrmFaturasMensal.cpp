@@ -95,6 +95,12 @@ void TfrmFaturas::montarMensal() {
     edtRepetirAte->setAccessibleName(QStringLiteral("Repetir até a data"));
     edtRepetirAte->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     edtRepetirAte->setCalendarPopup(true);
+    // Windows's style sizes a date box that opens a calendar as it would a drop-down list, a
+    // few pixels narrower than the text field it then draws: the last digit of the year was
+    // cut. The box gets room for its whole date.
+    edtRepetirAte->setMinimumWidth(
+        edtRepetirAte->sizeHint().width() +
+        edtRepetirAte->fontMetrics().horizontalAdvance(QStringLiteral("00")));
     spnRepetirMeses = new QSpinBox(cardEdicao);
     spnRepetirMeses->setObjectName(QStringLiteral("spnRepetirMeses"));
     spnRepetirMeses->setAccessibleName(QStringLiteral("Meses ao todo, contando este"));

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QPointer>
 #include <QProcess>
 #include <QUrl>
 
@@ -66,10 +67,55 @@ bool iniciarArquivo(const QString &path) {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
+namespace {
+
+// The handler QDesktopServices calls, at once and on this thread, for the schemes it is
+// registered for; it keeps the system's answer, which openUrl itself does not pass back.
+class AbridorDoShell : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    bool chamado = false;
+    bool aberto = false;
+
+public slots:
+    void abrir(const QUrl &endereco) {
+        chamado = true;
+#ifdef Q_OS_WIN
+        aberto =
+            detail::abrirEnderecoNoShell(endereco.toString(QUrl::FullyEncoded).toStdU16String());
+#else
+        aberto = false;
+        Q_UNUSED(endereco);
+#endif
+    }
+};
+
+QPointer<AbridorDoShell> g_abridor;
+
+} // namespace
+
 bool abrirEndereco(const QUrl &endereco) {
     if (!endereco.isValid() || endereco.scheme().isEmpty())
         return false;
-    return QDesktopServices::openUrl(endereco);
+    if (endereco.toString(QUrl::FullyEncoded).size() > kMaiorEndereco)
+        return false;
+    if (g_abridor)
+        g_abridor->chamado = false;
+    const bool aceito = QDesktopServices::openUrl(endereco);
+    if (g_abridor && g_abridor->chamado)
+        return g_abridor->aberto;
+    return aceito;
+}
+
+void instalarAbridorDeEnderecos() {
+#ifdef Q_OS_WIN
+    if (g_abridor || !QCoreApplication::instance())
+        return;
+    g_abridor = new AbridorDoShell(QCoreApplication::instance());
+    for (const char *esquema : {"http", "https", "mailto"})
+        QDesktopServices::setUrlHandler(QString::fromLatin1(esquema), g_abridor, "abrir");
+#endif
 }
 
 bool iniciarInstalador(const QString &path) {
@@ -81,3 +127,5 @@ bool iniciarInstalador(const QString &path) {
 }
 
 } // namespace platform
+
+#include "AppData.moc"

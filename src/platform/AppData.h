@@ -33,11 +33,27 @@ void openFolder(const QString &path);
 // the system refused. Goes through QDesktopServices, whose handler for "file" catches it in tests.
 bool iniciarArquivo(const QString &path);
 
+// The longest address abrirEndereco hands to the system, in characters: mail programs and
+// browsers cut addresses near 2048.
+inline constexpr qsizetype kMaiorEndereco = 2000;
+
 // Opens a web or mail address (https:, mailto:) with the program the system associates with
-// it, as the address is, without decoding or encoding it again. False when the system refused
-// or the address is no address. Goes through QDesktopServices, whose handler for the scheme
+// it, as the address is, without decoding or encoding it again. False when the system refused,
+// when nothing handles the address or its handler gave up at once (with the opener of
+// instalarAbridorDeEnderecos), when the address is longer than kMaiorEndereco (never handed
+// on), or when it is no address. Goes through QDesktopServices, whose handler for the scheme
 // catches it in tests.
 bool abrirEndereco(const QUrl &endereco);
+
+// On Windows, puts an opener of the program's own in place of Qt's for http:, https: and
+// mailto: addresses. It runs the handler's registered command line itself where there is one:
+// Qt hands web addresses to the shell's "open" verb, and Wine's shell ends the program on one
+// of about a thousand characters (an invoice sent by WhatsApp). And it tells abrirEndereco when
+// no program handles an address or the one that does ends at once with an error (Wine's
+// browser bridge with no browser behind it, a mail program that is not set up) instead of
+// taking that as opened. Called once at start-up; a handler registered later for one of these
+// schemes (a test's) takes its place. Does nothing elsewhere.
+void instalarAbridorDeEnderecos();
 
 // Starts a downloaded installer that is to replace the running program. On Windows it runs
 // silently ("/S /atualizar": it waits for this copy to close, replaces it and starts it again);

@@ -18,5 +18,12 @@ std::u16string executableFolder();
 // Shows a file-manager window when no path is given.
 void openDefaultFileManager();
 
+#ifdef _WIN32
+// Opens a web or mail address with the program the system runs for its scheme: that program's
+// registered command line, or the shell's "open" verb where only the shell knows the program
+// (never for an address longer than the shell takes). False when no program handles it, or the
+// program started for it ended within a moment with a non-zero exit code.
+bool abrirEnderecoNoShell(const std::u16string &endereco);
+#endif
 
 } // namespace platform::detail

@@ -112,4 +112,129 @@ void openDefaultFileManager() {
         ShellExecuteW(nullptr, L"open", L"explorer.exe", nullptr, nullptr, SW_SHOWNORMAL);
 }
 
+namespace {
+
+// Wine's shell (8.0) overruns a buffer of its own and ends the program when its "open" verb
+// gets an address of about 990 characters or more (measured: every address up to 985 opened;
+// the crashes began between 989 and 996 characters, depending on them). Longer addresses never
+// reach the shell.
+constexpr std::size_t kMaiorNoShell = 900;
+
+// A text value of the registry, environment variables expanded; empty when missing.
+std::wstring valorDoRegistro(HKEY raiz, const std::wstring &chave, const wchar_t *nome) {
+    DWORD bytes = 0;
+    // A REG_EXPAND_SZ value comes back expanded, as REG_SZ.
+    const DWORD tipos = RRF_RT_REG_SZ;
+    if (RegGetValueW(raiz, chave.c_str(), nome, tipos, nullptr, nullptr, &bytes) != ERROR_SUCCESS ||
+        bytes < sizeof(wchar_t))
+        return {};
+    std::wstring valor(bytes / sizeof(wchar_t), L'\0');
+    if (RegGetValueW(raiz, chave.c_str(), nome, tipos, nullptr, valor.data(), &bytes) !=
+        ERROR_SUCCESS)
+        return {};
+    valor.resize(std::char_traits<wchar_t>::length(valor.c_str()));
+    return valor;
+}
+
+// The command line the system runs to open an address of `esquema`: the program the user chose
+// for it, else the scheme's own class. Empty when only the shell knows how (a Store app, a
+// handler the shell calls in-process), or the command does not say where the address goes.
+std::wstring comandoDoEsquema(const std::wstring &esquema) {
+    std::wstring classes[2] = {
+        valorDoRegistro(HKEY_CURRENT_USER,
+                        L"Software\\Microsoft\\Windows\\Shell\\Associations\\UrlAssociations\\" +
+                            esquema + L"\\UserChoice",
+                        L"ProgId"),
+        esquema};
+    for (const std::wstring &classe : classes) {
+        if (classe.empty())
+            continue;
+        const std::wstring chave = classe + L"\\shell\\open\\command";
+        if (!valorDoRegistro(HKEY_CLASSES_ROOT, chave, L"DelegateExecute").empty())
+            return {};
+        const std::wstring comando = valorDoRegistro(HKEY_CLASSES_ROOT, chave, nullptr);
+        if (!comando.empty())
+            return comando.find(L"%1") != std::wstring::npos ? comando : std::wstring();
+    }
+    return {};
+}
+
+// An address that may stand in a command line as one argument: printable ASCII without blanks,
+// quotes or the characters a command line or an environment reference would act on. The
+// program's own links are percent-encoded and always are.
+bool enderecoSeguroNaLinhaDeComando(const std::wstring &endereco) {
+    for (wchar_t c : endereco) {
+        if (c <= L' ' || c > L'~' || c == L'"' || c == L'^' || c == L'<' || c == L'>' ||
+            c == L'|' || c == L'`')
+            return false;
+    }
+    return !endereco.empty();
+}
+
+// A handler that cannot do its job ends at once with an error code (Wine's winebrowser finding
+// no browser does in under a tenth of a second); one that works keeps running, or passes the
+// address to a running copy of itself and ends with 0.
+bool abriu(HANDLE processo) {
+    DWORD codigo = STILL_ACTIVE;
+    if (WaitForSingleObject(processo, 700) == WAIT_OBJECT_0 &&
+        !GetExitCodeProcess(processo, &codigo))
+        codigo = STILL_ACTIVE;
+    CloseHandle(processo);
+    return codigo == STILL_ACTIVE || codigo == 0;
+}
+
+// Runs the handler's command line itself, as the shell would, with the address for "%1".
+bool abrirPeloComando(std::wstring comando, const std::wstring &endereco) {
+    for (std::size_t i = comando.find(L"%1"); i != std::wstring::npos;
+         i = comando.find(L"%1", i + endereco.size()))
+        comando.replace(i, 2, endereco);
+    STARTUPINFOW inicio{};
+    inicio.cb = sizeof inicio;
+    PROCESS_INFORMATION processo{};
+    if (!CreateProcessW(nullptr, comando.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &inicio, &processo))
+        return false;
+    CloseHandle(processo.hThread);
+    return abriu(processo.hProcess);
+}
+
+bool abrirPeloShell(const std::wstring &endereco) {
+    if (endereco.size() > kMaiorNoShell)
+        return false;
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    SHELLEXECUTEINFOW pedido{};
+    pedido.cbSize = sizeof pedido;
+    // No dialog of the shell's own when nothing handles the address: the caller says so and
+    // offers what to do instead.
+    pedido.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC;
+    pedido.lpVerb = L"open";
+    pedido.lpFile = endereco.c_str();
+    pedido.nShow = SW_SHOWNORMAL;
+    const bool iniciado = ShellExecuteExW(&pedido) != FALSE;
+    if (SUCCEEDED(com))
+        CoUninitialize();
+    if (!iniciado)
+        return false;
+    if (!pedido.hProcess)
+        return true; // handed to a program already running
+    return abriu(pedido.hProcess);
+}
+
+} // namespace
+
+bool abrirEnderecoNoShell(const std::u16string &endereco) {
+    const std::wstring texto = wide(endereco);
+    const std::size_t doisPontos = texto.find(L':');
+    if (doisPontos == std::wstring::npos || doisPontos == 0)
+        return false;
+    // The handler's own command where there is one: it takes an address of any length the
+    // program makes, where the shell may not.
+    if (enderecoSeguroNaLinhaDeComando(texto)) {
+        const std::wstring comando = comandoDoEsquema(texto.substr(0, doisPontos));
+        if (!comando.empty())
+            return abrirPeloComando(comando, texto);
+    }
+    return abrirPeloShell(texto);
+}
+
 } // namespace platform::detail

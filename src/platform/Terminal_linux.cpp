@@ -17,4 +17,12 @@ bool prepararTerminal() {
     return saidaEhTerminal();
 }
 
+bool ehConsole(bool) {
+    return false;
+}
+
+bool escreverNoConsole(bool, const char16_t *, std::size_t) {
+    return false;
+}
+
 } // namespace platform

@@ -29,4 +29,36 @@ bool prepararTerminal() {
     return SetConsoleMode(saida, modo | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
 }
 
+namespace {
+
+HANDLE fluxo(bool erros) {
+    return GetStdHandle(erros ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+}
+
+} // namespace
+
+bool ehConsole(bool erros) {
+    DWORD modo = 0;
+    const HANDLE h = fluxo(erros);
+    return h != nullptr && h != INVALID_HANDLE_VALUE && GetConsoleMode(h, &modo) != 0;
+}
+
+bool escreverNoConsole(bool erros, const char16_t *texto, std::size_t n) {
+    const HANDLE h = fluxo(erros);
+    // wchar_t is UTF-16 on Windows. Large texts go in pieces: a console takes only so much
+    // in one call.
+    const auto *resto = reinterpret_cast<const wchar_t *>(texto);
+    while (n > 0) {
+        DWORD pedaco = DWORD(n < 8192 ? n : 8192);
+        if (pedaco < n && resto[pedaco - 1] >= 0xD800 && resto[pedaco - 1] <= 0xDBFF)
+            --pedaco; // a pair of surrogates stays together
+        DWORD escritos = 0;
+        if (!WriteConsoleW(h, resto, pedaco, &escritos, nullptr) || escritos == 0)
+            return false;
+        resto += escritos;
+        n -= escritos;
+    }
+    return true;
+}
+
 } // namespace platform

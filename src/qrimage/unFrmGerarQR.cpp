@@ -3,6 +3,7 @@
 #include "widgets/AvisoCidade.h"
 #include "widgets/JanelaAberta.h"
 #include "widgets/LembrarFoco.h"
+#include "widgets/PastaDosDialogos.h"
 
 #include <QClipboard>
 #include <QCloseEvent>
@@ -46,11 +47,12 @@ const QString kArquivoConfig = QStringLiteral("frmgerarqr.txt");
 QString escolherArquivoPorDialogo(QWidget *parent, const QString &titulo, const QString &filtro,
                                   const QString &extensao) {
     LembrarFoco lembrar;
-    QFileDialog dlg(parent, titulo, QString(), filtro);
+    QFileDialog dlg(parent, titulo, dialogos::pastaInicial(), filtro);
     dlg.setAcceptMode(QFileDialog::AcceptSave);
     dlg.setDefaultSuffix(extensao);
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return {};
+    dialogos::lembrar(dlg.selectedFiles().constFirst());
     return dlg.selectedFiles().constFirst();
 }
 

@@ -30,6 +30,7 @@
 #include "storage/Repositorios.h"
 #include "widgets/JanelaAberta.h"
 #include "widgets/LembrarFoco.h"
+#include "widgets/PastaDosDialogos.h"
 
 using namespace Qt::StringLiterals;
 
@@ -54,9 +55,11 @@ qsizetype posicaoNaCaixa(const QString &caixa, qsizetype posicao) {
 
 QString abrirPorDialogo(QWidget *parent) {
     LembrarFoco lembrar;
-    return QFileDialog::getOpenFileName(
-        parent, u"Abrir imagem com QR Code"_s, QString(),
+    const QString arquivo = QFileDialog::getOpenFileName(
+        parent, u"Abrir imagem com QR Code"_s, dialogos::pastaInicial(),
         u"Imagens (*.png *.jpg *.jpeg *.bmp);;Todos os arquivos (*)"_s);
+    dialogos::lembrar(arquivo);
+    return arquivo;
 }
 
 QString contagem(qsizetype n, const QString &um, const QString &varios) {

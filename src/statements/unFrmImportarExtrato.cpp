@@ -13,6 +13,7 @@
 #include "statements/unFrmColunasExtrato.h"
 #include "widgets/JanelaAberta.h"
 #include "widgets/LembrarFoco.h"
+#include "widgets/PastaDosDialogos.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,16 +40,15 @@ constexpr qint64 kMaiorArquivo = 50LL * 1024 * 1024;
 QString escolherPorDialogo(QWidget *parent) {
     LembrarFoco lembrar;
     // Statements are downloaded from the bank's site.
-    QString pasta = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-    if (pasta.isEmpty() || !QDir(pasta).exists())
-        pasta = QDir::homePath();
-    QFileDialog dlg(parent, QStringLiteral("Importar extrato"), pasta,
+    QFileDialog dlg(parent, QStringLiteral("Importar extrato"),
+                    dialogos::pastaInicial(QStandardPaths::DownloadLocation),
                     QStringLiteral("Extratos bancários (*.ofx *.csv *.OFX *.CSV);;"
                                    "Todos os arquivos (*)"));
     dlg.setAcceptMode(QFileDialog::AcceptOpen);
     dlg.setFileMode(QFileDialog::ExistingFile);
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return {};
+    dialogos::lembrar(dlg.selectedFiles().constFirst());
     return dlg.selectedFiles().constFirst();
 }
 

@@ -137,8 +137,8 @@ private slots:
         const QList<QAction *> acoes = janela->Opcoes1->actions();
         QVERIFY(acoes.contains(janela->FazerCopia1));
         QVERIFY(acoes.contains(janela->RestaurarCopia1));
-        QCOMPARE(janela->FazerCopia1->text(), u"Fazer cópia de segurança…"_s);
-        QCOMPARE(janela->RestaurarCopia1->text(), u"Restaurar cópia…"_s);
+        QCOMPARE(janela->FazerCopia1->text(), u"&Fazer cópia de segurança…"_s);
+        QCOMPARE(janela->RestaurarCopia1->text(), u"&Restaurar cópia…"_s);
         QVERIFY(janela->FazerCopia1->isEnabled() && janela->RestaurarCopia1->isEnabled());
 
         // Reached with the arrow keys in the open menu, started with Enter.

@@ -69,7 +69,7 @@ private slots:
     }
 
     void menuDaJanelaPrincipal() {
-        QCOMPARE(janela->ImportarExtrato1->text(), u"Importar extrato"_s);
+        QCOMPARE(janela->ImportarExtrato1->text(), u"&Importar extrato"_s);
         janela->ImportarExtrato1->trigger();
         QVERIFY2(frmImportarExtrato, qPrintable(msgs->requests().value(0).texto));
         QCOMPARE(frmImportarExtrato->parent(), janela);

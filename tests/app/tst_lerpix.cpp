@@ -49,7 +49,7 @@ private slots:
         QCOMPARE(p->btnLerPix->text(), u"Ler código Pix"_s);
         QCOMPARE(p->btnLerPix->parentWidget(), p->grpPrincipal);
         QVERIFY(p->btnLerPix->focusPolicy() & Qt::TabFocus);
-        QCOMPARE(p->LerPix1->text(), u"Ler código Pix"_s);
+        QCOMPARE(p->LerPix1->text(), u"&Ler código Pix"_s);
         QVERIFY(p->Opcoes1->actions().contains(p->LerPix1));
 
         QTest::mouseClick(p->btnLerPix, Qt::LeftButton);

@@ -1,6 +1,8 @@
 #include <QDesktopServices>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
+#include <QSet>
 #include <QTextEdit>
 #include <QTreeWidget>
 #include <QtTest>
@@ -126,9 +128,20 @@ private slots:
         QCOMPARE(janela->btnTutoriais->text(), QStringLiteral("Tutorial rápido"));
         QCOMPARE(janela->SpeedButton3->text(), QStringLiteral("Recarregar"));
         QCOMPARE(janela->btnZerarLog->toolTip(), QStringLiteral("Apagar log"));
-        QCOMPARE(janela->Opcoes1->title(), QStringLiteral("Opções"));
-        QCOMPARE(janela->Novatabela1->text(), QStringLiteral("Local de instalação"));
-        QCOMPARE(janela->Sair1->text(), QStringLiteral("Fechar"));
+        QCOMPARE(janela->Opcoes1->title(), QStringLiteral("&Opções"));
+        QCOMPARE(janela->Novatabela1->text(), QStringLiteral("Local de &instalação"));
+        QCOMPARE(janela->Sair1->text(), QStringLiteral("&Fechar"));
+        // Every entry of the bar and of its menu has a letter of its own.
+        for (QWidget *menu : std::initializer_list<QWidget *>{janela->MainMenu1, janela->Opcoes1}) {
+            QSet<QKeySequence> letras;
+            for (QAction *a : menu->actions()) {
+                if (a->isSeparator())
+                    continue;
+                const QKeySequence letra = QKeySequence::mnemonic(a->text());
+                QVERIFY2(!letra.isEmpty() && !letras.contains(letra), qPrintable(a->text()));
+                letras << letra;
+            }
+        }
         QCOMPARE(janela->MainMenu1->font().pointSize(), 11);
         QVERIFY(janela->mmoLog->isReadOnly());
         QVERIFY(janela->gTree && janela->gLog && janela->gPayLoad && janela->gC);

@@ -15,8 +15,11 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCompleter>
+#include <QLineEdit>
 #include <QPointer>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -168,6 +171,37 @@ private slots:
         w->btnInserirClick();
         QVERIFY(!w->ckbRepetir->isChecked());
         w->btnCancelarClick();
+    }
+
+    // The end date shows whole in every style, even with the window at its smallest.
+    void dataFinalInteira_data() {
+        QTest::addColumn<QString>("estilo");
+        for (const QString &estilo : QStyleFactory::keys())
+            QTest::newRow(qPrintable(estilo)) << estilo;
+    }
+    void dataFinalInteira() {
+        QFETCH(QString, estilo);
+        std::unique_ptr<QStyle> s(QStyleFactory::create(estilo));
+        TfrmFaturas *w = abrir();
+        w->setStyle(s.get());
+        for (QWidget *filho : w->findChildren<QWidget *>())
+            filho->setStyle(s.get());
+        w->btnInserirClick();
+        w->ckbRepetir->setChecked(true);
+        w->cmbFimRepetir->setCurrentIndex(1);
+        w->edtRepetirAte->setDate(QDate(2027, 12, 18));
+        w->resize(1, 1);
+        QApplication::processEvents();
+        auto *texto = w->edtRepetirAte->findChild<QLineEdit *>();
+        QVERIFY(texto);
+        QCOMPARE(texto->text(), u"18/12/2027"_s);
+        // A text box keeps 2 pixels free at each side of its text.
+        const int largura = texto->fontMetrics().horizontalAdvance(texto->text()) + 4;
+        QVERIFY2(texto->contentsRect().width() >= largura,
+                 qPrintable(u"%1 < %2"_s.arg(texto->contentsRect().width()).arg(largura)));
+        w->btnCancelarClick();
+        w->close();
+        delete w;
     }
 
     void gerarDoMesMostraAListaAntesEEmiteUmaVez() {

@@ -623,15 +623,29 @@ void TestVerFatura::enviarPorWhatsappEEmail() {
              qPrintable(ultimaLinha()));
     QVERIFY(FMsgs->requests().isEmpty());
 
-    // A system that opens nothing: said so, and no line claims the invoice is on its way.
+    // A system that opens nothing: said so, and no line claims the invoice is on its way; the
+    // text may go to the clipboard instead, whole.
     QDesktopServices::unsetUrlHandler(u"https"_s);
     const QString linhaPronta = ultimaLinha();
+    QApplication::clipboard()->setText(u"antes"_s);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"openUrl"_s));
+    FMsgs->answers.enqueue(7);
     w2->btnEnviarWhatsapp->click();
     QCOMPARE(ultimaLinha(), linhaPronta);
     QCOMPARE(FMsgs->requests().size(), 1);
     QVERIFY(
         FMsgs->requests().constFirst().texto.startsWith(u"Não foi possível abrir o WhatsApp."_s));
+    QVERIFY(FMsgs->requests().constFirst().texto.endsWith(
+        u"Deseja copiar o texto, para colá-lo você mesmo na conversa do WhatsApp?"_s));
+    QCOMPARE(QApplication::clipboard()->text(), u"antes"_s);
+    FMsgs->clear();
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"openUrl"_s));
+    FMsgs->answers.enqueue(6);
+    w2->btnEnviarWhatsapp->click();
+    QCOMPARE(QApplication::clipboard()->text(),
+             TFatura::GerarTextoFaturaWhatsapp(w2->gIdFatura, 32));
+    QVERIFY2(ultimaLinha().endsWith(u"Fatura 8aa pronta para envio por WhatsApp (texto copiado)"_s),
+             qPrintable(ultimaLinha()));
     FMsgs->clear();
 
     // The invoice deleted meanwhile: the message, nothing opened, nothing logged.

@@ -1,10 +1,13 @@
-// Opening a file and a folder goes through the shell's "open" verb. A fake handler registered
-// for a file type of the test's own, and for folders, writes what it was given to a file, so the
-// test sees exactly what the shell was asked to open. Wine reads file types only from the
-// machine's classes and always opens folders in its own explorer: there the folder is found as
-// the explorer window titled with its name.
+// Opening a file, a folder and an address goes through the shell's "open" verb. A fake handler
+// registered for a file type of the test's own, for folders and for an address scheme of its
+// own writes what it was given to a file, so the test sees exactly what the shell was asked to
+// open; another scheme's handler gives up at once, as a mail program that is not set up does.
+// Wine reads file types only from the machine's classes and always opens folders in its own
+// explorer: there the folder is found as the explorer window titled with its name.
 #include "platform/AppData.h"
+#include "platform/AppDataSystem.h"
 
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -62,8 +65,8 @@ class TestAbrirWin : public QObject {
     void registrarAbridor(const QString &classe) {
         for (const QString &raiz : raizes()) {
             QSettings reg(raiz + classe + u"\\shell\\open\\command"_s, QSettings::NativeFormat);
-            reg.setValue(u"Default"_s, u"cmd.exe /c echo %1> \""_s +
-                                           QDir::toNativeSeparators(marca) + u"\""_s);
+            reg.setValue(u"Default"_s,
+                         u"cmd.exe /c echo %1> \""_s + QDir::toNativeSeparators(marca) + u"\""_s);
             reg.sync();
         }
     }
@@ -86,6 +89,13 @@ private slots:
         }
         registrarAbridor(u"Talvo.Teste"_s);
         registrarAbridor(u"Directory"_s);
+        registrarAbridor(u"talvo-teste-link"_s);
+        for (const QString &raiz : raizes()) {
+            QSettings desiste(raiz + u"talvo-teste-desiste\\shell\\open\\command"_s,
+                              QSettings::NativeFormat);
+            desiste.setValue(u"Default"_s, u"cmd.exe /c exit 5 %1"_s);
+            desiste.sync();
+        }
     }
     void cleanupTestCase() {
         for (const QString &raiz : raizes()) {
@@ -93,6 +103,8 @@ private slots:
             classes.remove(u".talvoteste"_s);
             classes.remove(u"Talvo.Teste"_s);
             classes.remove(u"Directory\\shell\\open\\command"_s);
+            classes.remove(u"talvo-teste-link"_s);
+            classes.remove(u"talvo-teste-desiste"_s);
         }
     }
     void init() { QFile::remove(marca); }
@@ -105,6 +117,25 @@ private slots:
         QVERIFY(platform::iniciarArquivo(arquivo));
         QTRY_VERIFY_WITH_TIMEOUT(!aberto().isEmpty(), 20000);
         QCOMPARE(QDir::fromNativeSeparators(aberto()).toLower(), arquivo.toLower());
+    }
+
+    // The longest address the program makes reaches the scheme's program whole, through its
+    // registered command: Wine's shell would end the program on one half as long.
+    void enderecoNoLimite() {
+        QString endereco = u"talvo-teste-link:"_s;
+        endereco += QString(platform::kMaiorEndereco - endereco.size(), u'a');
+        QVERIFY(platform::detail::abrirEnderecoNoShell(endereco.toStdU16String()));
+        QTRY_VERIFY_WITH_TIMEOUT(!aberto().isEmpty(), 20000);
+        QCOMPARE(aberto(), endereco);
+    }
+
+    // Nothing handles the address, or its handler gives up at once: not opened. A long address
+    // that only the shell could take is refused, not handed to it.
+    void enderecoQueNadaAbre() {
+        QVERIFY(!platform::detail::abrirEnderecoNoShell(u"talvo-teste-sem-programa:x"));
+        QVERIFY(!platform::detail::abrirEnderecoNoShell(u"talvo-teste-desiste:x"));
+        const std::u16string longo = u"talvo-teste-sem-programa:" + std::u16string(1500, u'a');
+        QVERIFY(!platform::detail::abrirEnderecoNoShell(longo));
     }
 
     void abrePasta() {

@@ -1,4 +1,4 @@
-// The data folder rule and opening a folder.
+// The data folder rule, opening a folder, and the longest address handed on.
 #include "platform/AppData.h"
 
 #include <QCoreApplication>
@@ -37,6 +37,7 @@ private slots:
     void sandboxedPackageUsesAppDataFolder_data();
     void sandboxedPackageUsesAppDataFolder();
     void openFolder();
+    void enderecoAteOLimite();
 };
 
 void TestAppData::unpackagedUsesExecutableFolder() {
@@ -98,6 +99,21 @@ void TestAppData::openFolder() {
     QCOMPARE(recorder.urls[0], QUrl::fromLocalFile(QDir::homePath()));
     QCOMPARE(recorder.urls[1], QUrl::fromLocalFile(QDir::homePath()));
     QCOMPARE(recorder.urls[2], QUrl::fromLocalFile(u"/tmp/faturas"_s));
+}
+
+// An address as long as the system takes goes on; one character more is refused before the
+// opener sees it (Wine's shell would end the program on it).
+void TestAppData::enderecoAteOLimite() {
+    UrlRecorder recorder;
+    QDesktopServices::setUrlHandler(u"https"_s, &recorder, "open");
+    const QString base = u"https://wa.me/?text="_s;
+    const QString noLimite = base + QString(platform::kMaiorEndereco - base.size(), u'a');
+    QVERIFY(platform::abrirEndereco(QUrl(noLimite)));
+    QVERIFY(!platform::abrirEndereco(QUrl(noLimite + u'a')));
+    QVERIFY(!platform::abrirEndereco(QUrl(u"sem esquema"_s)));
+    QDesktopServices::unsetUrlHandler(u"https"_s);
+    QCOMPARE(recorder.urls.size(), 1);
+    QCOMPARE(recorder.urls[0].toString(QUrl::FullyEncoded), noLimite);
 }
 
 QTEST_MAIN(TestAppData)
