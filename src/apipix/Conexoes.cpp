@@ -3,6 +3,7 @@
 #include "db/Connection.h"
 #include "db/Error.h"
 #include "platform/Credenciais.h"
+#include "platform/Pkcs12.h"
 #include "storage/ApiPix.h"
 
 #include <QBuffer>
@@ -34,6 +35,20 @@ Certificado lerCertificado(const QByteArray &cert, const QByteArray &chave,
                            const QByteArray &senha) {
     Certificado c;
     if (ehPkcs12(cert)) {
+#ifdef Q_OS_WIN
+        // Schannel in this Qt reads no PKCS#12: the system opens it, and Qt gets the parts.
+        const platform::ConteudoPkcs12 p = platform::lerPkcs12(cert, senha);
+        if (p.ok) {
+            c.certificado = QSslCertificate(p.certificado, QSsl::Der);
+            c.chave = QSslKey(p.chaveRsa, QSsl::Rsa, QSsl::Der, QSsl::PrivateKey);
+            for (const QByteArray &o : p.outros)
+                c.cadeia << QSslCertificate(o, QSsl::Der);
+        }
+        if (!p.ok || c.certificado.isNull() || c.chave.isNull())
+            c.erro = u"Não foi possível abrir o certificado PKCS#12: a senha está errada ou o "
+                     "arquivo não é um .p12/.pfx válido. %1"_s.arg(p.erro);
+        return c;
+#endif
         QByteArray copia = cert;
         QBuffer buf(&copia);
         buf.open(QIODevice::ReadOnly);

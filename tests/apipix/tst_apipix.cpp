@@ -27,6 +27,12 @@
 
 #include <memory>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+
+#include <wincrypt.h>
+#endif
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -131,6 +137,23 @@ struct Cenario {
     }
 };
 
+// Wine 8's CertFindChainInStore is a stub, so Qt's Schannel back-end cannot present a client
+// certificate there; on Windows itself it can.
+bool semTlsMutuo() {
+#ifdef Q_OS_WIN
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version");
+#else
+    return false;
+#endif
+}
+#define PRECISA_DE_TLS_MUTUO()                                                                     \
+    do {                                                                                           \
+        if (semTlsMutuo())                                                                         \
+            QSKIP("Wine 8 não apresenta certificado de cliente pelo Schannel "                    \
+                  "(CertFindChainInStore é um esboço); roda no Windows de verdade");               \
+    } while (false)
+
 QString arquivoDePedidos() {
     return QDir::temp().filePath(
         u"talvo-apipix-pedidos-%1.jsonl"_s.arg(QCoreApplication::applicationPid()));
@@ -150,6 +173,17 @@ private slots:
         if (pastaCertificados().isEmpty())
             QSKIP("sem certificados de teste (TALVO_CERTS_APIPIX)");
         QFile::remove(arquivoDePedidos());
+#ifdef Q_OS_WIN
+        // Schannel builds the client's chain from the system's trusted roots, as a bank's
+        // certificate chains to a root Windows trusts. The scratch Wine prefix asks nobody.
+        const QByteArray der = QSslCertificate(lerArquivo(u"ac.pem"_s)).toDer();
+        HCERTSTORE loja = CertOpenSystemStoreW(0, L"ROOT");
+        QVERIFY(loja);
+        QVERIFY(CertAddEncodedCertificateToStore(
+            loja, X509_ASN_ENCODING, reinterpret_cast<const BYTE *>(der.constData()),
+            DWORD(der.size()), CERT_STORE_ADD_REPLACE_EXISTING, nullptr));
+        CertCloseStore(loja, 0);
+#endif
     }
 
     void txidTemOFormatoDaApi_data() {
@@ -211,6 +245,7 @@ private slots:
     // A charge created, paid at the bank and found by itself: the invoice is paid once, on the
     // Pix's time, with its log line; the secrets are nowhere in the data folder.
     void cobrancaPagaMarcaAFaturaUmaVez() {
+        PRECISA_DE_TLS_MUTUO();
         Cenario c;
         c.conectar();
         const qlonglong id = c.fatura(50.0);
@@ -248,6 +283,24 @@ private slots:
         QCOMPARE(pagas.size(), 1);
         QCOMPARE(c.banco->tokensDados, 1);
 
+        guardarPedidos(c);
+    }
+
+    // The secrets go to the credential store (Secret Service, DPAPI), never to a file of the
+    // data folder: database, settings or anything else.
+    void segredosForaDaPastaDeDados() {
+        Cenario c;
+        c.conectar();
+        apipix::NovaConexao n = c.nova(u"cliente.pem"_s);
+        n.nome = u"Outro Banco"_s;
+        n.chavePrivada = lerArquivo(u"cliente.key"_s);
+        n.senha.clear();
+        c.db.exec(u"INSERT INTO tbchaves (chave, tipo, nome, cidade) VALUES "
+                  "('11987654321', 'TELEFONE', 'Loja Teste', 'Recife')"_s);
+        n.chaves = {u"11987654321"_s};
+        const QString erro = apipix::adicionarConexao(c.db, n);
+        QVERIFY2(erro.isEmpty(), qPrintable(erro));
+        QCOMPARE(storage::RepositorioApiPix(c.db).conexoes().size(), 2);
         // No secret in any file of the data folder (database, settings, anything).
         QDirIterator it(c.pasta.path(), QDir::Files, QDirIterator::Subdirectories);
         const QByteArray chave = lerArquivo(u"cliente.key"_s).mid(40, 40);
@@ -260,12 +313,21 @@ private slots:
             QVERIFY(!dados.contains(chave));
             QVERIFY(!dados.contains(lerArquivo(u"cliente.p12"_s).mid(100, 64)));
         }
-        guardarPedidos(c);
+        // And they come back from the store.
+        QString falha;
+        const std::optional<apipix::Credenciais> cred = apipix::credenciaisDe(
+            *storage::RepositorioApiPix(c.db).conexao(u"Outro Banco"_s), falha);
+        QVERIFY2(cred, qPrintable(falha));
+        QCOMPARE(cred->clientSecret, QByteArray("segredo-do-cliente-XYZ123"));
+        QVERIFY(!cred->chave.isNull());
+        QCOMPARE(apipix::removerConexao(c.db, u"Outro Banco"_s), QString());
+        QVERIFY(!platform::lerSegredo(apipix::nomesDosSegredos(2).first()).ok);
     }
 
     // Static codes carry the invoice's identifier as the txid; Pix with another amount or no
     // invoice are recorded and left.
     void pixEstaticoValorDiferenteESemFatura() {
+        PRECISA_DE_TLS_MUTUO();
         Cenario c;
         c.conectar();
         const qlonglong estatica = c.fatura(25.90, {}, u"LOJA42"_s);
@@ -323,6 +385,7 @@ private slots:
         QVERIFY(!r.ok);
         QVERIFY2(r.texto.contains(u"CPF ou CNPJ"_s), qPrintable(r.texto));
         QVERIFY(c.banco->pedidos.isEmpty());
+        PRECISA_DE_TLS_MUTUO();
         storage::RepositorioApiPix(c.db).gravarDocumento(id, u"123.456.789-09"_s);
         r = c.cobrar(s, id);
         QVERIFY2(r.ok, qPrintable(r.texto));
@@ -337,6 +400,7 @@ private slots:
     // The answer to the creation is lost: the retry sends the same txid and the bank keeps one
     // charge; asking again later answers from the database.
     void criacaoRepetidaFazUmaCobranca() {
+        PRECISA_DE_TLS_MUTUO();
         Cenario c;
         c.conectar();
         const qlonglong id = c.fatura(50.0);
@@ -368,6 +432,7 @@ private slots:
                                << u"não respondeu a tempo"_s;
     }
     void falhasDoBanco() {
+        PRECISA_DE_TLS_MUTUO();
         QFETCH(QList<ProvedorFalso::Falha>, falhas);
         QFETCH(bool, ok);
         QFETCH(QString, mensagem);
@@ -404,6 +469,7 @@ private slots:
                                              << QByteArray("outro") << u"recusou as credenciais"_s;
     }
     void conexaoRecusada() {
+        PRECISA_DE_TLS_MUTUO();
         QFETCH(QString, certCliente);
         QFETCH(QString, certServidor);
         QFETCH(QByteArray, segredo);
@@ -422,6 +488,7 @@ private slots:
     }
 
     void devolucao() {
+        PRECISA_DE_TLS_MUTUO();
         Cenario c;
         c.conectar();
         const qlonglong id = c.fatura(50.0, {}, u"LOJA42"_s);
@@ -482,7 +549,11 @@ private slots:
         QVERIFY2(out.contains(u"Banco Teste"_s) && out.contains(u"loja@exemplo.com"_s),
                  qPrintable(out));
         QVERIFY(!out.contains(u"segredo"_s));
-        QCOMPARE(rodar({u"banco"_s, u"testar"_s}), 0);
+        if (semTlsMutuo()) {
+            QCOMPARE(rodar({u"banco"_s, u"remover"_s, u"Banco Teste"_s}), 0);
+            PRECISA_DE_TLS_MUTUO();
+        }
+        QVERIFY2(rodar({u"banco"_s, u"testar"_s}) == 0, qPrintable(err));
         QCOMPARE(rodar({u"cobrar"_s, QString::number(id)}), 0);
         const QString codigo = out.trimmed();
         QCOMPARE(codigo, c.banco->cobrancas.first().value(u"pixCopiaECola"_s).toString());
