@@ -27,6 +27,24 @@ QString valorDaApi(qint64 centavos) {
     return u"%1.%2"_s.arg(centavos / 100).arg(centavos % 100, 2, 10, QChar(u'0'));
 }
 
+namespace {
+
+// The invoice whose charge carries `txid`, or whose static code carries it: the invoice's
+// identifier as the payload writes it (ASCII letters and digits, at most 25).
+std::optional<qlonglong> faturaDoTxid(storage::RepositorioApiPix &repo, const QString &txid) {
+    if (txid.isEmpty())
+        return std::nullopt;
+    if (const std::optional<qlonglong> id = repo.faturaDaCobranca(txid))
+        return id;
+    for (const auto &[id, identificador] : repo.identificadores()) {
+        if (pix::limparIdentificador(identificador) == txid)
+            return id;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 PixAplicado aplicarPixRecebido(db::Connection &banco, qlonglong idConexao, const QJsonObject &pix) {
     static const QRegularExpression reE2e(u"^[a-zA-Z0-9]{32}$"_s);
     static const QRegularExpression reTxid(u"^[a-zA-Z0-9]{1,35}$"_s);
@@ -54,7 +72,7 @@ PixAplicado aplicarPixRecebido(db::Connection &banco, qlonglong idConexao, const
             r.situacao = PixAplicado::Situacao::JaAplicado;
             return r;
         }
-        const std::optional<qlonglong> idFatura = repo.faturaDoTxid(txid);
+        const std::optional<qlonglong> idFatura = faturaDoTxid(repo, txid);
         QString situacao;
         TLogColor cor = lcInfo;
         if (!idFatura) {

@@ -240,34 +240,97 @@ void ServicoApiPix::consultarRecebidos(std::optional<QDate> desde,
         }
         const qlonglong id = reg.id;
         const QString nome = reg.nome;
-        c->listarPix(
-            inicio, fim,
-            [eu, id, nome, fim, total, acabar](const Resposta &r, const QList<QJsonObject> &pix) {
+        c->listarPix(inicio, fim,
+                     [eu, c, id, nome, fim, total, acabar](const Resposta &r,
+                                                           const QList<QJsonObject> &pix) {
+                         if (!eu)
+                             return;
+                         if (!r.ok) {
+                             total->ok = false;
+                             total->erros << u"Conexão \"%1\": %2"_s.arg(nome, r.erro);
+                             acabar();
+                             return;
+                         }
+                         if (!eu->aplicar(id, nome, pix, *total)) {
+                             acabar();
+                             return;
+                         }
+                         try {
+                             storage::RepositorioApiPix(eu->FBanco)
+                                 .gravarUltimaConsulta(
+                                     id, fim.toUTC().toString(u"yyyy-MM-dd HH:mm:ss"_s));
+                         } catch (const db::Error &e) {
+                             total->ok = false;
+                             total->erros << e.message();
+                         }
+                         eu->conferirCobrancas(c, id, nome, total, acabar);
+                     });
+    }
+}
+
+bool ServicoApiPix::aplicar(qlonglong idConexao, const QString &nome, const QList<QJsonObject> &pix,
+                            Recebidos &total) {
+    try {
+        for (const QJsonObject &p : pix) {
+            const PixAplicado a = aplicarPixRecebido(FBanco, idConexao, p);
+            if (a.situacao == PixAplicado::Situacao::JaAplicado)
+                continue;
+            total.aplicados << a;
+            if (a.situacao == PixAplicado::Situacao::Paga)
+                emit faturaPaga(a.idFatura, a.texto);
+        }
+    } catch (const db::Error &e) {
+        total.ok = false;
+        total.erros << u"Conexão \"%1\": não foi possível gravar os Pix recebidos: %2"_s.arg(
+            nome, e.message());
+        return false;
+    }
+    return true;
+}
+
+void ServicoApiPix::conferirCobrancas(ClienteApiPix *c, qlonglong idConexao, const QString &nome,
+                                      std::shared_ptr<Recebidos> total,
+                                      std::function<void()> acabar) {
+    // A charge the bank reports CONCLUIDA carries its Pix: found so even when the list of
+    // received Pix left it out (a provider that lists late, or a window already passed).
+    QList<storage::RegistroCobranca> ativas;
+    try {
+        ativas = storage::RepositorioApiPix(FBanco).cobrancasAtivas(idConexao);
+    } catch (const db::Error &e) {
+        total->ok = false;
+        total->erros << e.message();
+    }
+    if (ativas.isEmpty())
+        return acabar();
+    auto faltam = std::make_shared<int>(int(ativas.size()));
+    QPointer<ServicoApiPix> eu(this);
+    for (const storage::RegistroCobranca &cob : ativas) {
+        const qlonglong idFatura = cob.idFatura;
+        c->consultarCobranca(
+            cob.tipo, cob.txid,
+            [eu, idConexao, idFatura, nome, total, acabar, faltam](const Resposta &r) {
                 if (!eu)
                     return;
                 if (!r.ok) {
                     total->ok = false;
                     total->erros << u"Conexão \"%1\": %2"_s.arg(nome, r.erro);
-                    acabar();
-                    return;
-                }
-                try {
-                    for (const QJsonObject &p : pix) {
-                        const PixAplicado a = aplicarPixRecebido(eu->FBanco, id, p);
-                        if (a.situacao == PixAplicado::Situacao::JaAplicado)
-                            continue;
-                        total->aplicados << a;
-                        if (a.situacao == PixAplicado::Situacao::Paga)
-                            emit eu->faturaPaga(a.idFatura, a.texto);
+                } else if (r.json.value(u"status"_s).toString() == u"CONCLUIDA"_s) {
+                    QList<QJsonObject> pix;
+                    for (const QJsonValue &v : r.json.value(u"pix"_s).toArray())
+                        if (v.isObject())
+                            pix << v.toObject();
+                    if (eu->aplicar(idConexao, nome, pix, *total)) {
+                        try {
+                            storage::RepositorioApiPix(eu->FBanco)
+                                .gravarStatusCobranca(idFatura, u"CONCLUIDA"_s);
+                        } catch (const db::Error &e) {
+                            total->ok = false;
+                            total->erros << e.message();
+                        }
                     }
-                    storage::RepositorioApiPix(eu->FBanco)
-                        .gravarUltimaConsulta(id, fim.toUTC().toString(u"yyyy-MM-dd HH:mm:ss"_s));
-                } catch (const db::Error &e) {
-                    total->ok = false;
-                    total->erros << u"Conexão \"%1\": não foi possível gravar os Pix "
-                                    "recebidos: %2"_s.arg(nome, e.message());
                 }
-                acabar();
+                if (--*faltam == 0)
+                    acabar();
             });
     }
 }

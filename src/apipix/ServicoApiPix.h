@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace db {
@@ -64,6 +65,10 @@ signals:
 
 private:
     ClienteApiPix *cliente(qlonglong idConexao, QString &erro);
+    bool aplicar(qlonglong idConexao, const QString &nome, const QList<QJsonObject> &pix,
+                 Recebidos &total);
+    void conferirCobrancas(ClienteApiPix *c, qlonglong idConexao, const QString &nome,
+                           std::shared_ptr<Recebidos> total, std::function<void()> acabar);
 
     db::Connection &FBanco;
     Ajustes FAjustes;

@@ -205,18 +205,45 @@ void RepositorioApiPix::gravarRespostaCobranca(qlonglong idFatura, const QString
                   {idFatura, status, copiaECola, location});
 }
 
-std::optional<qlonglong> RepositorioApiPix::faturaDoTxid(const QString &txid) {
-    if (txid.isEmpty())
-        return std::nullopt;
-    QVariant v =
+void RepositorioApiPix::gravarStatusCobranca(qlonglong idFatura, const QString &status) {
+    FBanco.scalar(u"UPDATE tbfaturas_cobranca SET status = ?2 WHERE id_fatura = ?1"_s,
+                  {idFatura, status});
+}
+
+std::optional<qlonglong> RepositorioApiPix::faturaDaCobranca(const QString &txid) {
+    const QVariant v =
         FBanco.scalar(u"SELECT id_fatura FROM tbfaturas_cobranca WHERE txid = ?1"_s, {txid});
-    if (!v.isValid() || v.isNull())
-        v = FBanco.scalar(u"SELECT id_fatura FROM tbfaturas WHERE identificador = ?1 "
-                          "ORDER BY id_fatura DESC LIMIT 1"_s,
-                          {txid});
     if (!v.isValid() || v.isNull())
         return std::nullopt;
     return v.toLongLong();
+}
+
+QList<std::pair<qlonglong, QString>> RepositorioApiPix::identificadores() {
+    QList<std::pair<qlonglong, QString>> r;
+    for (const QVariantList &l :
+         linhas(FBanco, u"SELECT id_fatura, identificador FROM tbfaturas WHERE "
+                        "coalesce(identificador, '') <> '' ORDER BY coalesce(status, 0) IN (1, 3), "
+                        "id_fatura DESC"_s))
+        r.append({l.value(0).toLongLong(), l.value(1).toString()});
+    return r;
+}
+
+QList<RegistroCobranca> RepositorioApiPix::cobrancasAtivas(qlonglong idConexao) {
+    QList<RegistroCobranca> r;
+    for (const QVariantList &l :
+         linhas(FBanco,
+                u"SELECT c.id_fatura, c.tipo, c.txid FROM tbfaturas_cobranca c JOIN tbfaturas f "
+                "ON f.id_fatura = c.id_fatura WHERE c.id_conexao = :id AND c.status = 'ATIVA' "
+                "AND coalesce(f.status, 0) NOT IN (1, 3) ORDER BY c.id_fatura"_s,
+                {{u"id"_s, idConexao}})) {
+        RegistroCobranca c;
+        c.idFatura = l.value(0).toLongLong();
+        c.idConexao = idConexao;
+        c.tipo = l.value(1).toString();
+        c.txid = l.value(2).toString();
+        r << c;
+    }
+    return r;
 }
 
 QString RepositorioApiPix::documento(qlonglong idFatura) {

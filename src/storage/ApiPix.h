@@ -76,8 +76,15 @@ public:
     void reservarCobranca(const RegistroCobranca &c);
     void gravarRespostaCobranca(qlonglong idFatura, const QString &status,
                                 const QString &copiaECola, const QString &location);
-    // The invoice whose charge carries `txid`, or whose static code's identifier is `txid`.
-    std::optional<qlonglong> faturaDoTxid(const QString &txid);
+    void gravarStatusCobranca(qlonglong idFatura, const QString &status);
+    // The invoice whose charge carries `txid`.
+    std::optional<qlonglong> faturaDaCobranca(const QString &txid);
+    // Every invoice with an identifier: id_fatura, identificador, whether it is open (neither
+    // paid nor cancelled); open ones first, then newest first.
+    QList<std::pair<qlonglong, QString>> identificadores();
+    // The charges of connection `idConexao` the bank has not reported paid: id_fatura, tipo,
+    // txid.
+    QList<RegistroCobranca> cobrancasAtivas(qlonglong idConexao);
     QString documento(qlonglong idFatura);
     void gravarDocumento(qlonglong idFatura, const QString &cpfCnpj);
 

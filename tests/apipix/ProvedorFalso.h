@@ -98,14 +98,21 @@ public:
     int itensPorPagina = 0;                // > 0 overrides the page size the client asks for
 
     // Test-only: the charge `txid` is paid (by `valor`, or its original amount).
-    QString pagar(const QString &txid, const QString &valor = {}) {
+    QString pagar(const QString &txid, const QString &valor = {},
+                  const QDateTime &quando = QDateTime::currentDateTimeUtc()) {
         QJsonObject &c = cobrancas[txid];
         c.insert(QStringLiteral("status"), QStringLiteral("CONCLUIDA"));
-        return receber(txid, valor.isEmpty() ? c.value(QStringLiteral("valor"))
-                                                   .toObject()
-                                                   .value(QStringLiteral("original"))
-                                                   .toString()
-                                             : valor);
+        const QString e2e = receber(txid,
+                                    valor.isEmpty() ? c.value(QStringLiteral("valor"))
+                                                          .toObject()
+                                                          .value(QStringLiteral("original"))
+                                                          .toString()
+                                                    : valor,
+                                    quando);
+        QJsonArray lista = c.value(QStringLiteral("pix")).toArray();
+        lista << pix.last();
+        c.insert(QStringLiteral("pix"), lista);
+        return e2e;
     }
     // Test-only: a Pix arrives with `txid` (a static code's identifier, or none).
     QString receber(const QString &txid, const QString &valor,

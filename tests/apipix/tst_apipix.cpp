@@ -330,7 +330,8 @@ private slots:
         PRECISA_DE_TLS_MUTUO();
         Cenario c;
         c.conectar();
-        const qlonglong estatica = c.fatura(25.90, {}, u"LOJA42"_s);
+        // The payload carries the identifier's letters and digits only.
+        const qlonglong estatica = c.fatura(25.90, {}, u"LOJA-42"_s);
         const qlonglong outra = c.fatura(80.0, {}, u"LOJA43"_s);
         c.banco->receber(u"LOJA42"_s, u"25.90"_s);
         c.banco->receber(u"LOJA43"_s, u"8.00"_s);
@@ -373,6 +374,26 @@ private slots:
         QCOMPARE(a.situacao, apipix::PixAplicado::Situacao::Invalido);
         QCOMPARE(c.status(id), 0);
         QCOMPARE(c.db.scalar(u"SELECT count(*) FROM tbpix_recebidos"_s).toInt(), 0);
+    }
+
+    // A charge the bank reports CONCLUIDA is applied from its own Pix, even when the list of
+    // received Pix does not reach back to it.
+    void cobrancaConcluidaForaDaJanela() {
+        PRECISA_DE_TLS_MUTUO();
+        Cenario c;
+        c.conectar();
+        const qlonglong id = c.fatura(50.0);
+        apipix::ServicoApiPix s(c.db, c.ajustes);
+        QVERIFY(c.cobrar(s, id).ok);
+        const QDateTime antes = QDateTime::currentDateTimeUtc().addDays(-3);
+        c.banco->pagar(c.banco->cobrancas.firstKey(), {}, antes);
+        const apipix::Recebidos rec = c.recebidos(s);
+        QVERIFY2(rec.ok, qPrintable(rec.erros.join(u'\n')));
+        QCOMPARE(rec.aplicados.size(), 1);
+        QCOMPARE(c.status(id), 1);
+        QCOMPARE(c.pagaEm(id), antes.toLocalTime().toString(u"yyyy-MM-dd HH:mm:ss"_s));
+        QCOMPARE(storage::RepositorioApiPix(c.db).cobranca(id)->status, u"CONCLUIDA"_s);
+        guardarPedidos(c);
     }
 
     // A due date makes a cobv, which needs the customer's document.
