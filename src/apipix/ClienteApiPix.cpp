@@ -137,6 +137,12 @@ QNetworkReply *ClienteApiPix::mandar(const QByteArray &metodo, const QUrl &url,
         if (rp)
             conferir(0, rp->header(QNetworkRequest::ContentLengthHeader).toLongLong());
     });
+    // A provider that sends a byte now and then never trips the transfer time-out; the whole
+    // exchange has its limit too.
+    QTimer::singleShot(FAjustes.tempoLimiteMs * 3, r, [rp] {
+        if (rp && rp->isRunning())
+            rp->abort();
+    });
     connect(r, &QNetworkReply::sslErrors, this, [rp](const QList<QSslError> &erros) {
         // Recorded to say what failed; never ignored.
         if (rp)

@@ -11,6 +11,7 @@
 #include "apipix/Problema.h"
 #include "apipix/ServicoApiPix.h"
 #include "apipix/Txid.h"
+#include "apipix/VigiaRecebidos.h"
 #include "cli/ComandosCli.h"
 #include "db/Connection.h"
 #include "platform/Credenciais.h"
@@ -374,6 +375,31 @@ private slots:
         QCOMPARE(a.situacao, apipix::PixAplicado::Situacao::Invalido);
         QCOMPARE(c.status(id), 0);
         QCOMPARE(c.db.scalar(u"SELECT count(*) FROM tbpix_recebidos"_s).toInt(), 0);
+    }
+
+    // While the program runs, rounds come by themselves, one at a time, and only with a
+    // connection set up.
+    void vigiaPorSi() {
+        PRECISA_DE_TLS_MUTUO();
+        Cenario c;
+        apipix::ServicoApiPix s(c.db, c.ajustes);
+        apipix::VigiaRecebidos vigia(s, c.db);
+        QSignalSpy rodadas(&vigia, &apipix::VigiaRecebidos::rodadaTerminada);
+        QSignalSpy pagas(&vigia, &apipix::VigiaRecebidos::faturaPaga);
+        vigia.setIntervaloMs(200);
+        vigia.iniciar();
+        QTest::qWait(500);
+        QCOMPARE(rodadas.size(), 0); // no connection: no network at all
+        QVERIFY(c.banco->pedidos.isEmpty());
+        c.conectar();
+        const qlonglong id = c.fatura(50.0, {}, u"LOJA42"_s);
+        c.banco->receber(u"LOJA42"_s, u"50.00"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(pagas.size(), 1, 20000);
+        QCOMPARE(pagas.first().at(0).toLongLong(), id);
+        QTRY_VERIFY_WITH_TIMEOUT(rodadas.size() >= 2, 20000);
+        vigia.parar();
+        QCOMPARE(pagas.size(), 1);
+        QCOMPARE(c.status(id), 1);
     }
 
     // A charge the bank reports CONCLUIDA is applied from its own Pix, even when the list of
