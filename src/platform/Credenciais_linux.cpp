@@ -1,10 +1,10 @@
-#include "platform/Credenciais.h"
+#include "platform/CredenciaisSystem.h"
 
 #include <qt6keychain/keychain.h>
 
 #include <QEventLoop>
 
-namespace platform {
+namespace platform::detail {
 
 namespace {
 
@@ -25,7 +25,7 @@ QString mensagem(QKeychain::Error e, const QString &texto) {
     }
 }
 
-Segredo esperar(QKeychain::Job &job) {
+SegredoBruto esperar(QKeychain::Job &job) {
     job.setAutoDelete(false);
     // Never the plain-text file QtKeychain can fall back to.
     job.setInsecureFallback(false);
@@ -33,37 +33,41 @@ Segredo esperar(QKeychain::Job &job) {
     QObject::connect(&job, &QKeychain::Job::finished, &laco, &QEventLoop::quit);
     job.start();
     laco.exec(QEventLoop::ExcludeUserInputEvents);
-    Segredo s;
+    SegredoBruto s;
     s.ok = job.error() == QKeychain::NoError;
     s.naoExiste = job.error() == QKeychain::EntryNotFound;
     if (!s.ok)
-        s.erro = s.naoExiste ? QStringLiteral("O segredo não está no cofre de senhas do sistema.")
-                             : mensagem(job.error(), job.errorString());
+        s.erro = (s.naoExiste ? QStringLiteral("O segredo não está no cofre de senhas do sistema.")
+                              : mensagem(job.error(), job.errorString()))
+                     .toStdU16String();
     return s;
 }
 
 } // namespace
 
-Segredo gravarSegredo(const QString &nome, const QByteArray &valor) {
+SegredoBruto gravarSegredo(const std::u16string &nome, const std::string &valor,
+                           const std::u16string &) {
     QKeychain::WritePasswordJob job(kServico);
-    job.setKey(nome);
-    job.setBinaryData(valor);
+    job.setKey(QString::fromStdU16String(nome));
+    job.setBinaryData(QByteArray(valor.data(), qsizetype(valor.size())));
     return esperar(job);
 }
 
-Segredo lerSegredo(const QString &nome) {
+SegredoBruto lerSegredo(const std::u16string &nome, const std::u16string &) {
     QKeychain::ReadPasswordJob job(kServico);
-    job.setKey(nome);
-    Segredo s = esperar(job);
-    if (s.ok)
-        s.valor = job.binaryData();
+    job.setKey(QString::fromStdU16String(nome));
+    SegredoBruto s = esperar(job);
+    if (s.ok) {
+        const QByteArray v = job.binaryData();
+        s.valor.assign(v.constData(), size_t(v.size()));
+    }
     return s;
 }
 
-Segredo apagarSegredo(const QString &nome) {
+SegredoBruto apagarSegredo(const std::u16string &nome, const std::u16string &) {
     QKeychain::DeletePasswordJob job(kServico);
-    job.setKey(nome);
+    job.setKey(QString::fromStdU16String(nome));
     return esperar(job);
 }
 
-} // namespace platform
+} // namespace platform::detail

@@ -1,11 +1,11 @@
-#include "platform/Pkcs12.h"
+#include "platform/Pkcs12System.h"
 
-namespace platform {
+namespace platform::detail {
 
-ConteudoPkcs12 lerPkcs12(const QByteArray &, const QByteArray &) {
-    ConteudoPkcs12 c;
-    c.erro = QStringLiteral("Aqui o PKCS#12 é lido pelo próprio Qt.");
+Pkcs12Bruto lerPkcs12(const std::string &, const std::string &) {
+    Pkcs12Bruto c;
+    c.erro = u"Aqui o PKCS#12 é lido pelo próprio Qt.";
     return c;
 }
 
-} // namespace platform
+} // namespace platform::detail

@@ -1,70 +1,79 @@
-#include "platform/Pkcs12.h"
+#include "platform/Pkcs12System.h"
 
 #include <windows.h>
 
 #include <ncrypt.h>
 #include <wincrypt.h>
 
-namespace platform {
+namespace platform::detail {
 
 namespace {
 
-QByteArray comprimento(qsizetype n) {
+std::string comprimento(size_t n) {
     if (n < 0x80)
-        return QByteArray(1, char(n));
-    QByteArray b;
+        return std::string(1, char(n));
+    std::string b;
     while (n > 0) {
-        b.prepend(char(n & 0xff));
+        b.insert(b.begin(), char(n & 0xff));
         n >>= 8;
     }
-    return char(0x80 | b.size()) + b;
+    return std::string(1, char(0x80 | b.size())) + b;
 }
 
-QByteArray elemento(char tag, const QByteArray &conteudo) {
-    return tag + comprimento(conteudo.size()) + conteudo;
+std::string elemento(char tag, const std::string &conteudo) {
+    return std::string(1, tag) + comprimento(conteudo.size()) + conteudo;
 }
 
 // A DER INTEGER from the little-endian bytes CryptoAPI writes.
-QByteArray inteiro(const BYTE *p, DWORD n) {
-    QByteArray b;
+std::string inteiro(const BYTE *p, DWORD n) {
+    std::string b;
     for (DWORD i = 0; i < n; ++i)
-        b.prepend(char(p[i]));
-    while (b.size() > 1 && b.at(0) == 0)
-        b.remove(0, 1);
-    if (b.isEmpty())
-        b = QByteArray(1, 0);
-    if (static_cast<unsigned char>(b.at(0)) & 0x80)
-        b.prepend(char(0));
+        b.insert(b.begin(), char(p[i]));
+    while (b.size() > 1 && b[0] == 0)
+        b.erase(0, 1);
+    if (b.empty())
+        b = std::string(1, '\0');
+    if (static_cast<unsigned char>(b[0]) & 0x80)
+        b.insert(b.begin(), '\0');
     return elemento(0x02, b);
+}
+
+std::u16string numero(unsigned long n) {
+    const std::string s = std::to_string(n);
+    return std::u16string(s.begin(), s.end());
 }
 
 } // namespace
 
-ConteudoPkcs12 lerPkcs12(const QByteArray &arquivo, const QByteArray &senha) {
-    ConteudoPkcs12 c;
+Pkcs12Bruto lerPkcs12(const std::string &arquivo, const std::string &senha) {
+    Pkcs12Bruto c;
     CRYPT_DATA_BLOB blob{static_cast<DWORD>(arquivo.size()),
-                         reinterpret_cast<BYTE *>(const_cast<char *>(arquivo.constData()))};
-    const std::wstring senhaW = QString::fromUtf8(senha).toStdWString();
+                         reinterpret_cast<BYTE *>(const_cast<char *>(arquivo.data()))};
+    std::wstring senhaW(
+        size_t(MultiByteToWideChar(CP_UTF8, 0, senha.data(), int(senha.size()), nullptr, 0)),
+        L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, senha.data(), int(senha.size()), senhaW.data(),
+                        int(senhaW.size()));
     // Exportable, so the key can be handed to Qt, which builds its own credentials from it.
     HCERTSTORE loja =
         PFXImportCertStore(&blob, senhaW.c_str(), CRYPT_EXPORTABLE | CRYPT_USER_KEYSET);
     if (!loja) {
-        c.erro = QStringLiteral("O Windows não abriu o PKCS#12 (erro %1).").arg(GetLastError());
+        c.erro = u"O Windows não abriu o PKCS#12 (erro " + numero(GetLastError()) + u").";
         return c;
     }
     PCCERT_CONTEXT cert = nullptr;
-    QString passo;
+    std::u16string passo;
     while ((cert = CertEnumCertificatesInStore(loja, cert)) != nullptr) {
-        const QByteArray der(reinterpret_cast<const char *>(cert->pbCertEncoded),
-                             static_cast<qsizetype>(cert->cbCertEncoded));
+        const std::string der(reinterpret_cast<const char *>(cert->pbCertEncoded),
+                              cert->cbCertEncoded);
         HCRYPTPROV_OR_NCRYPT_KEY_HANDLE prov = 0;
         DWORD espec = 0;
         BOOL liberar = FALSE;
-        const bool temChave = c.certificado.isEmpty() &&
+        const bool temChave = c.certificado.empty() &&
                               CryptAcquireCertificatePrivateKey(cert, CRYPT_ACQUIRE_SILENT_FLAG,
                                                                 nullptr, &prov, &espec, &liberar);
         if (!temChave)
-            passo = QStringLiteral("sem chave (erro %1)").arg(GetLastError());
+            passo = u"sem chave, erro " + numero(GetLastError());
         if (temChave && espec != CERT_NCRYPT_KEY_SPEC) {
             HCRYPTKEY chave = 0;
             DWORD n = 0;
@@ -73,7 +82,7 @@ ConteudoPkcs12 lerPkcs12(const QByteArray &arquivo, const QByteArray &senha) {
                                CryptGetUserKey(prov, AT_KEYEXCHANGE, &chave) ||
                                CryptGetUserKey(prov, AT_SIGNATURE, &chave);
             if (achou && CryptExportKey(chave, 0, PRIVATEKEYBLOB, 0, nullptr, &n)) {
-                QByteArray bruto(qsizetype(n), 0);
+                std::string bruto(size_t(n), '\0');
                 BYTE *p = reinterpret_cast<BYTE *>(bruto.data());
                 if (CryptExportKey(chave, 0, PRIVATEKEYBLOB, 0, p, &n) &&
                     n >= sizeof(BLOBHEADER) + sizeof(RSAPUBKEY)) {
@@ -84,7 +93,7 @@ ConteudoPkcs12 lerPkcs12(const QByteArray &arquivo, const QByteArray &senha) {
                         const BYTE *mod = q, *p1 = mod + b8, *p2 = p1 + b16, *e1 = p2 + b16,
                                    *e2 = e1 + b16, *co = e2 + b16, *d = co + b16;
                         const DWORD pubexp = rsa->pubexp;
-                        const QByteArray corpo =
+                        const std::string corpo =
                             inteiro(reinterpret_cast<const BYTE *>("\0"), 1) + inteiro(mod, b8) +
                             inteiro(reinterpret_cast<const BYTE *>(&pubexp), 4) + inteiro(d, b8) +
                             inteiro(p1, b16) + inteiro(p2, b16) + inteiro(e1, b16) +
@@ -93,15 +102,15 @@ ConteudoPkcs12 lerPkcs12(const QByteArray &arquivo, const QByteArray &senha) {
                         c.certificado = der;
                     }
                 }
-                SecureZeroMemory(bruto.data(), size_t(bruto.size()));
+                SecureZeroMemory(bruto.data(), bruto.size());
             } else {
-                passo = QStringLiteral("chave não exportável (erro %1)").arg(GetLastError());
+                passo = u"chave não exportável, erro " + numero(GetLastError());
             }
             if (chave)
                 CryptDestroyKey(chave);
             if (liberar)
                 CryptReleaseContext(prov, 0);
-            if (!c.certificado.isEmpty())
+            if (!c.certificado.empty())
                 continue;
         } else if (liberar && prov) {
             if (espec == CERT_NCRYPT_KEY_SPEC)
@@ -109,15 +118,15 @@ ConteudoPkcs12 lerPkcs12(const QByteArray &arquivo, const QByteArray &senha) {
             else
                 CryptReleaseContext(prov, 0);
         }
-        c.outros << der;
+        c.outros.push_back(der);
     }
     CertCloseStore(loja, 0);
-    c.ok = !c.certificado.isEmpty();
+    c.ok = !c.certificado.empty();
     if (!c.ok)
-        c.erro = QStringLiteral("O PKCS#12 não traz um certificado com chave privada RSA que o "
-                                "Windows consiga ler (%1).")
-                     .arg(passo);
+        c.erro = u"O PKCS#12 não traz um certificado com chave privada RSA que o Windows "
+                 u"consiga ler (" +
+                 passo + u").";
     return c;
 }
 
-} // namespace platform
+} // namespace platform::detail
