@@ -120,7 +120,27 @@ void ServicoApiPix::cobrar(qlonglong idFatura, std::function<void(const Resultad
                             {u"nome"_s, f->cliente.trimmed().left(200)}};
         corpo.insert(u"devedor"_s, devedor);
     }
-    corpo.insert(u"valor"_s, QJsonObject{{u"original"_s, valorDaApi(f->centavos)}});
+    QJsonObject valor{{u"original"_s, valorDaApi(f->centavos)}};
+    if (vencimento) {
+        // The schema's modalities: fine 2 (percent), interest 3 (percent a month, calendar
+        // days), discount 2 (percent until the date given).
+        if (encargos.multa > 0)
+            valor.insert(u"multa"_s, QJsonObject{{u"modalidade"_s, 2},
+                                                 {u"valorPerc"_s, valorDaApi(encargos.multa)}});
+        if (encargos.jurosMes > 0)
+            valor.insert(u"juros"_s, QJsonObject{{u"modalidade"_s, 3},
+                                                 {u"valorPerc"_s, valorDaApi(encargos.jurosMes)}});
+        const QDate limite = QDate::fromString(f->vencimento, Qt::ISODate)
+                                 .addDays(-qMax(0, encargos.descontoDiasAntes));
+        if (encargos.desconto > 0 && limite.isValid())
+            valor.insert(u"desconto"_s,
+                         QJsonObject{{u"modalidade"_s, 2},
+                                     {u"descontoDataFixa"_s,
+                                      QJsonArray{QJsonObject{
+                                          {u"data"_s, limite.toString(Qt::ISODate)},
+                                          {u"valorPerc"_s, valorDaApi(encargos.desconto)}}}}});
+    }
+    corpo.insert(u"valor"_s, valor);
     corpo.insert(u"chave"_s, f->chave.trimmed().left(77));
     if (!f->descricao.trimmed().isEmpty())
         corpo.insert(u"solicitacaoPagador"_s, f->descricao.trimmed().left(140));

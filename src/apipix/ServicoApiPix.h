@@ -59,6 +59,16 @@ public:
     // charge lives.
     int validadeAposVencimento = 30;
     int expiracao = 86400;
+    // A due-date charge's fine (percent, once), interest (percent a month, calendar days) and
+    // discount (percent, until `descontoDiasAntes` days before the due date), in hundredths
+    // of a percent (200 is 2%); 0 leaves each out.
+    struct Encargos {
+        int multa = 0;
+        int jurosMes = 0;
+        int desconto = 0;
+        int descontoDiasAntes = 0;
+    };
+    Encargos encargos;
 
 signals:
     void faturaPaga(qlonglong idFatura, const QString &texto);

@@ -434,6 +434,7 @@ private slots:
         QVERIFY(c.banco->pedidos.isEmpty());
         PRECISA_DE_TLS_MUTUO();
         storage::RepositorioApiPix(c.db).gravarDocumento(id, u"123.456.789-09"_s);
+        s.encargos = {200, 100, 500, 5};
         r = c.cobrar(s, id);
         QVERIFY2(r.ok, qPrintable(r.texto));
         const QJsonObject cob = c.banco->cobrancas.first();
@@ -441,6 +442,18 @@ private slots:
         QCOMPARE(cob.value(u"calendario"_s).toObject().value(u"dataDeVencimento"_s).toString(),
                  u"2026-12-30"_s);
         QCOMPARE(cob.value(u"devedor"_s).toObject().value(u"cpf"_s).toString(), u"12345678909"_s);
+        const QJsonObject valor = cob.value(u"valor"_s).toObject();
+        QCOMPARE(valor.value(u"multa"_s).toObject().value(u"valorPerc"_s).toString(), u"2.00"_s);
+        QCOMPARE(valor.value(u"juros"_s).toObject().value(u"modalidade"_s).toInt(), 3);
+        QCOMPARE(valor.value(u"desconto"_s)
+                     .toObject()
+                     .value(u"descontoDataFixa"_s)
+                     .toArray()
+                     .first()
+                     .toObject()
+                     .value(u"data"_s)
+                     .toString(),
+                 u"2026-12-25"_s);
         guardarPedidos(c);
     }
 
