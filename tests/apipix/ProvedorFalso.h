@@ -47,6 +47,7 @@ public:
         Malformada,     // 200/201 with a body that is not JSON
         Enorme,         // a body far larger than the client reads
         PerderResposta, // does the work, then drops the connection without answering
+        SemEscopo,      // 403: the credentials lack the operation's scope
     };
 
     ProvedorFalso(const QString &pastaCertificados,
@@ -257,6 +258,12 @@ private:
             enviar(s, 503,
                    problema(503, QStringLiteral("Serviço Indisponível"),
                             QStringLiteral("Tente mais tarde.")));
+            return;
+        case Falha::SemEscopo:
+            enviar(s, 403,
+                   problema(403, QStringLiteral("Acesso Negado"),
+                            QStringLiteral("Requisição de participante autenticado que viola "
+                                           "alguma regra de autorização.")));
             return;
         case Falha::Problema:
             enviar(

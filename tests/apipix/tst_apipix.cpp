@@ -486,6 +486,7 @@ private slots:
         QTest::newRow("503 sempre") << QList<F>{F::Indisponivel, F::Indisponivel, F::Indisponivel}
                                     << false << u"indisponível (HTTP 503)"_s;
         QTest::newRow("problema") << QList<F>{F::Problema} << false << u"cob.valor.original"_s;
+        QTest::newRow("sem escopo") << QList<F>{F::SemEscopo} << false << u"(escopo)"_s;
         QTest::newRow("malformada") << QList<F>{F::Malformada} << false << u"JSON válido"_s;
         QTest::newRow("enorme") << QList<F>{F::Enorme} << false << u"tamanho aceito"_s;
         QTest::newRow("lenta") << QList<F>{F::Lenta, F::Lenta, F::Lenta} << false
@@ -545,6 +546,22 @@ private slots:
         QVERIFY2(r.texto.contains(mensagem), qPrintable(r.texto));
         QVERIFY(c.banco->cobrancas.isEmpty());
         QCOMPARE(c.status(id), 0);
+    }
+
+    // "Testar conexão" with nobody listening says the server cannot be reached.
+    void servidorInacessivel() {
+        Cenario c;
+        apipix::NovaConexao n = c.nova();
+        n.url = u"https://127.0.0.1:9/api/v2"_s;
+        n.urlToken = u"https://127.0.0.1:9/oauth/token"_s;
+        QCOMPARE(apipix::adicionarConexao(c.db, n), QString());
+        c.ajustes.tentativas = 2;
+        apipix::ServicoApiPix s(c.db, c.ajustes);
+        const apipix::Resultado r =
+            esperar<apipix::Resultado>([&](auto cb) { s.testar(u"Banco Teste"_s, cb); });
+        QVERIFY(!r.ok);
+        QVERIFY(r.rede);
+        QVERIFY2(r.texto.contains(u"inacessível"_s), qPrintable(r.texto));
     }
 
     void devolucao() {
