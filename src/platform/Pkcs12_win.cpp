@@ -120,6 +120,24 @@ Pkcs12Bruto lerPkcs12(const std::string &arquivo, const std::string &senha) {
         }
         c.outros.push_back(der);
     }
+    // The import left the key in a container of the user's profile; the program keeps its own
+    // copy in the credential store, so the container goes.
+    cert = nullptr;
+    while ((cert = CertEnumCertificatesInStore(loja, cert)) != nullptr) {
+        DWORD n = 0;
+        if (!CertGetCertificateContextProperty(cert, CERT_KEY_PROV_INFO_PROP_ID, nullptr, &n))
+            continue;
+        std::string info(size_t(n), '\0');
+        if (!CertGetCertificateContextProperty(cert, CERT_KEY_PROV_INFO_PROP_ID, info.data(), &n))
+            continue;
+        const auto *prov = reinterpret_cast<const CRYPT_KEY_PROV_INFO *>(info.data());
+        if (prov->dwProvType == 0)
+            continue;
+        HCRYPTPROV apagado = 0;
+        CryptAcquireContextW(&apagado, prov->pwszContainerName, prov->pwszProvName,
+                             prov->dwProvType,
+                             CRYPT_DELETEKEYSET | (prov->dwFlags & CRYPT_MACHINE_KEYSET));
+    }
     CertCloseStore(loja, 0);
     c.ok = !c.certificado.empty();
     if (!c.ok)
