@@ -10,6 +10,12 @@
 
 #include "ui_unFrmPrincipal.h"
 
+class QSystemTrayIcon;
+namespace apipix {
+class ServicoApiPix;
+class VigiaRecebidos;
+} // namespace apipix
+
 class TTreeTables;
 class TMemoLog;
 class TPayload;
@@ -79,6 +85,7 @@ public slots:
     void btnLerPixClick();
     void ImportarExtrato1Click();
     void GerarMensais1Click();
+    void ConexaoBanco1Click();
     void FazerCopia1Click();
     void RestaurarCopia1Click();
     void tratarTeclaAtalho(int id);
@@ -102,6 +109,13 @@ protected:
 
 private:
     bool selecionarChaveDaArvore();
+    // The bank connections' round of received Pix, once the database is open for writing.
+    void iniciarVigiaApiPix();
+    void avisarFaturaPaga(qlonglong idFatura, const QString &texto);
+
+    std::unique_ptr<apipix::ServicoApiPix> FApiPix;
+    apipix::VigiaRecebidos *FVigia = nullptr;
+    QSystemTrayIcon *FBandeja = nullptr;
 
     platform::HotKey *FHotKey = nullptr;
     // The invoices window "Faturas (F3)" or F3 opened last; the button replaces it.

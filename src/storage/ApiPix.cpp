@@ -144,6 +144,15 @@ std::optional<qlonglong> RepositorioApiPix::idDaChave(const QString &chave) {
     return v.toLongLong();
 }
 
+QStringList RepositorioApiPix::chavesSemConexao() {
+    QStringList r;
+    for (const QVariantList &l :
+         linhas(FBanco, u"SELECT chave FROM tbchaves WHERE id_chave NOT IN (SELECT id_chave FROM "
+                        "tbconexoes_pix_chaves) AND coalesce(chave, '') <> '' ORDER BY chave"_s))
+        r << l.value(0).toString();
+    return r;
+}
+
 std::optional<qlonglong> RepositorioApiPix::conexaoDaChave(const QVariant &idChave) {
     const QVariant v = FBanco.scalar(
         u"SELECT id_conexao FROM tbconexoes_pix_chaves WHERE id_chave = ?1"_s, {idChave});

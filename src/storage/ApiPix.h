@@ -66,6 +66,8 @@ public:
     void gravarUltimaConsulta(qlonglong idConexao, const QString &quando);
     // The key stored as `chave` (trimmed, without regard to case).
     std::optional<qlonglong> idDaChave(const QString &chave);
+    // The stored keys (chave) that belong to no connection, by key.
+    QStringList chavesSemConexao();
     // The connection key `idChave` belongs to.
     std::optional<qlonglong> conexaoDaChave(const QVariant &idChave);
 
