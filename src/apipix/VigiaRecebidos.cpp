@@ -32,9 +32,8 @@ void VigiaRecebidos::consultarAgora() {
     if (FRodada)
         return;
     try {
-        storage::RepositorioApiPix repo(FBanco);
-        repo.criarTabelas();
-        if (repo.conexoes().isEmpty())
+        // Reads only: without a connection the database stays exactly as it was.
+        if (!storage::RepositorioApiPix(FBanco).temConexoes())
             return;
     } catch (const db::Error &) {
         return;

@@ -87,6 +87,15 @@ void RepositorioApiPix::criarTabelas() {
     FBanco.exec(kCriar);
 }
 
+bool RepositorioApiPix::temConexoes() {
+    if (FBanco
+            .scalar(u"SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = "
+                    "'tbconexoes_pix'"_s)
+            .toLongLong() == 0)
+        return false;
+    return FBanco.scalar(u"SELECT count(*) FROM tbconexoes_pix"_s).toLongLong() > 0;
+}
+
 qlonglong RepositorioApiPix::inserirConexao(const RegistroConexao &c) {
     FBanco.scalar(u"INSERT INTO tbconexoes_pix (nome, url, token_url, client_id, formato, "
                   "certificado, ca) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)"_s,

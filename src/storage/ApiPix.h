@@ -55,6 +55,8 @@ public:
     explicit RepositorioApiPix(db::Connection &banco) : FBanco(banco) {}
 
     void criarTabelas();
+    // Whether any connection is set up; reads only (false while the tables do not exist).
+    bool temConexoes();
 
     // Connections. inserir() fails (db::Error, a constraint) on a name already used or a key
     // that already belongs to another connection.
