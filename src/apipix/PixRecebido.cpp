@@ -85,7 +85,15 @@ PixAplicado aplicarPixRecebido(db::Connection &banco, qlonglong idConexao, const
             const std::optional<storage::FaturaParaCobrar> f = repo.faturaParaCobrar(*idFatura);
             const QString nome =
                 f && !f->idUnico.isEmpty() ? f->idUnico : QString::number(*idFatura);
-            if (!f || f->centavos != centavos) {
+            // A due-date charge paid late or early carries fine, interest or discount: its
+            // original amount is the invoice's.
+            const qint64 original = centavosDaApi(pix.value(u"componentesValor"_s)
+                                                      .toObject()
+                                                      .value(u"original"_s)
+                                                      .toObject()
+                                                      .value(u"valor"_s)
+                                                      .toString());
+            if (!f || (f->centavos != centavos && f->centavos != original)) {
                 r.situacao = PixAplicado::Situacao::ValorDiferente;
                 situacao = u"valor_diferente"_s;
                 cor = lcAlerta;

@@ -337,13 +337,21 @@ private slots:
         c.banco->receber(u"LOJA42"_s, u"25.90"_s);
         c.banco->receber(u"LOJA43"_s, u"8.00"_s);
         c.banco->receber(u"NINGUEM"_s, u"1.00"_s);
+        // Paid late, with interest: the original amount is the invoice's.
+        const qint64 comJuros = c.fatura(100.0, {}, u"LOJA44"_s);
+        c.banco->receber(u"LOJA44"_s, u"102.50"_s);
+        c.banco->pix.last().insert(
+            u"componentesValor"_s,
+            QJsonObject{{u"original"_s, QJsonObject{{u"valor"_s, u"100.00"_s}}},
+                        {u"juros"_s, QJsonObject{{u"valor"_s, u"2.50"_s}}}});
         c.banco->receber(QString(), u"3.00"_s);
-        c.banco->itensPorPagina = 1; // four pages
+        c.banco->itensPorPagina = 1; // five pages
         apipix::ServicoApiPix s(c.db, c.ajustes);
         const apipix::Recebidos rec = c.recebidos(s);
         QVERIFY2(rec.ok, qPrintable(rec.erros.join(u'\n')));
-        QCOMPARE(rec.aplicados.size(), 4);
+        QCOMPARE(rec.aplicados.size(), 5);
         QCOMPARE(c.status(estatica), 1);
+        QCOMPARE(c.status(comJuros), 1);
         QCOMPARE(c.status(outra), 0);
         QCOMPARE(rec.aplicados[1].situacao, apipix::PixAplicado::Situacao::ValorDiferente);
         QCOMPARE(rec.aplicados[2].situacao, apipix::PixAplicado::Situacao::SemFatura);
