@@ -309,6 +309,11 @@ void ClienteApiPix::consultarCobranca(const QString &tipo, const QString &txid,
     pedir("GET", u"/%1/%2"_s.arg(tipo, txid), {}, nullptr, std::move(aoTerminar));
 }
 
+void ClienteApiPix::revisarCobranca(const QString &tipo, const QString &txid,
+                                    const QJsonObject &corpo, AoTerminar aoTerminar) {
+    pedir("PATCH", u"/%1/%2"_s.arg(tipo, txid), {}, &corpo, std::move(aoTerminar));
+}
+
 void ClienteApiPix::listarCobrancas(const QDateTime &inicio, const QDateTime &fim,
                                     AoTerminar aoTerminar) {
     QUrlQuery q;

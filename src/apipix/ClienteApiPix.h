@@ -66,6 +66,9 @@ public:
     void criarCobranca(const QString &tipo, const QString &txid, const QJsonObject &corpo,
                        AoTerminar aoTerminar);
     void consultarCobranca(const QString &tipo, const QString &txid, AoTerminar aoTerminar);
+    // PATCH /cob|cobv/{txid}: a revision (amount, due date) or the removal.
+    void revisarCobranca(const QString &tipo, const QString &txid, const QJsonObject &corpo,
+                         AoTerminar aoTerminar);
     // GET /cob with a time window: the charges created in it (first page).
     void listarCobrancas(const QDateTime &inicio, const QDateTime &fim, AoTerminar aoTerminar);
     // Every page of GET /pix between `inicio` and `fim`; the Pix in `pix`, in order.

@@ -83,6 +83,9 @@ void ServicoApiPix::cobrar(qlonglong idFatura, std::function<void(const Resultad
     if (f->status == storage::codigo(storage::StatusFatura::Pago) ||
         f->status == storage::codigo(storage::StatusFatura::Cancelado))
         return falha(u"A fatura %1 já está paga ou cancelada; não há o que cobrar."_s.arg(nome));
+    if (feita && feita->status.startsWith(u"REMOVIDA"_s))
+        return falha(u"A cobrança da fatura %1 foi removida no banco; o código dela não vale "
+                     "mais."_s.arg(nome));
     if (feita && !feita->status.isEmpty() && !feita->copiaECola.isEmpty())
         return aoTerminar(Resultado{true, feita->copiaECola, false});
     if (!idConexao)
@@ -209,6 +212,94 @@ void ServicoApiPix::cobrar(qlonglong idFatura, std::function<void(const Resultad
             aoTerminar(Resultado{
                 false, u"O banco não criou a cobrança da fatura %1: %2"_s.arg(nome, r.erro),
                 r.rede});
+        });
+}
+
+void ServicoApiPix::revisar(qlonglong idFatura, std::function<void(const Resultado &)> aoTerminar) {
+    patch(idFatura, false, std::move(aoTerminar));
+}
+
+void ServicoApiPix::cancelar(qlonglong idFatura,
+                             std::function<void(const Resultado &)> aoTerminar) {
+    patch(idFatura, true, std::move(aoTerminar));
+}
+
+void ServicoApiPix::patch(qlonglong idFatura, bool cancelamento,
+                          std::function<void(const Resultado &)> aoTerminar) {
+    std::optional<storage::FaturaParaCobrar> f;
+    std::optional<storage::RegistroCobranca> cob;
+    try {
+        storage::RepositorioApiPix repo(FBanco);
+        repo.criarTabelas();
+        f = repo.faturaParaCobrar(idFatura);
+        cob = repo.cobranca(idFatura);
+    } catch (const db::Error &e) {
+        return aoTerminar(Resultado{false, e.message(), false});
+    }
+    if (!f || !cob || cob->status != u"ATIVA"_s)
+        return aoTerminar(Resultado{true, u"A fatura não tem cobrança ativa no banco."_s, false});
+    const QString nome = f->idUnico.isEmpty() ? QString::number(idFatura) : f->idUnico;
+    QJsonObject corpo;
+    if (cancelamento) {
+        corpo.insert(u"status"_s, u"REMOVIDA_PELO_USUARIO_RECEBEDOR"_s);
+    } else {
+        if (f->centavos <= 0)
+            return aoTerminar(Resultado{
+                false,
+                u"A fatura %1 ficou sem valor; o banco só cobra um valor definido."_s.arg(nome),
+                false});
+        if (cob->tipo == u"cobv"_s) {
+            if (f->vencimento.isEmpty())
+                return aoTerminar(Resultado{
+                    false,
+                    u"A fatura %1 perdeu o vencimento; a cobrança com vencimento não pode ficar "
+                    "sem data."_s.arg(nome),
+                    false});
+            corpo.insert(u"calendario"_s,
+                         QJsonObject{{u"dataDeVencimento"_s, f->vencimento},
+                                     {u"validadeAposVencimento"_s, validadeAposVencimento}});
+        }
+        corpo.insert(u"valor"_s, QJsonObject{{u"original"_s, valorDaApi(f->centavos)}});
+    }
+    QString erro;
+    ClienteApiPix *c = cliente(cob->idConexao, erro);
+    if (!c)
+        return aoTerminar(Resultado{false, erro, false});
+    QPointer<ServicoApiPix> eu(this);
+    const QString txid = cob->txid;
+    c->revisarCobranca(
+        cob->tipo, txid, corpo,
+        [eu, idFatura, nome, txid, cancelamento, aoTerminar](const Resposta &r) {
+            if (!eu)
+                return;
+            if (!r.ok)
+                return aoTerminar(Resultado{
+                    false, u"O banco não revisou a cobrança da fatura %1: %2"_s.arg(nome, r.erro),
+                    r.rede});
+            const QString status = textoSeguro(r.json.value(u"status"_s).toString(), 40);
+            const QString copia = r.json.value(u"pixCopiaECola"_s).toString();
+            if (r.json.value(u"txid"_s).toString() != txid || status.isEmpty() ||
+                copia.size() > 512)
+                return aoTerminar(Resultado{
+                    false,
+                    u"O banco respondeu à revisão da cobrança da fatura %1 fora do formato da "
+                    "API; a fatura não mudou."_s.arg(nome),
+                    false});
+            try {
+                storage::RepositorioApiPix repo(eu->FBanco);
+                const std::optional<storage::RegistroCobranca> atual = repo.cobranca(idFatura);
+                repo.gravarRespostaCobranca(
+                    idFatura, status, copia.isEmpty() && atual ? atual->copiaECola : copia,
+                    textoSeguro(r.json.value(u"loc"_s).toObject().value(u"location"_s).toString(),
+                                77));
+            } catch (const db::Error &e) {
+                return aoTerminar(Resultado{false, e.message(), false});
+            }
+            const QString texto = cancelamento
+                                      ? u"Cobrança da fatura %1 removida no banco"_s.arg(nome)
+                                      : u"Cobrança da fatura %1 revisada no banco"_s.arg(nome);
+            registro::logAdd(lcInfo, texto);
+            aoTerminar(Resultado{true, cancelamento ? texto : copia, false});
         });
 }
 

@@ -45,6 +45,12 @@ public:
     // asking, so asking again sends the same one; a charge already made is answered from the
     // database. On success `texto` is the charge's "copia e cola" code.
     void cobrar(qlonglong idFatura, std::function<void(const Resultado &)> aoTerminar);
+    // After the invoice's amount or due date changed: PATCH of its charge with the new ones;
+    // the new code replaces the stored one. An invoice without an active charge has nothing to
+    // revise (ok, saying so).
+    void revisar(qlonglong idFatura, std::function<void(const Resultado &)> aoTerminar);
+    // After the invoice was cancelled: its charge's status REMOVIDA_PELO_USUARIO_RECEBEDOR.
+    void cancelar(qlonglong idFatura, std::function<void(const Resultado &)> aoTerminar);
     // GET /pix for every connection from `desde` (or from its last query) until now, applying
     // each Pix once.
     void consultarRecebidos(std::optional<QDate> desde,
@@ -75,6 +81,8 @@ signals:
 
 private:
     ClienteApiPix *cliente(qlonglong idConexao, QString &erro);
+    void patch(qlonglong idFatura, bool cancelamento,
+               std::function<void(const Resultado &)> aoTerminar);
     bool aplicar(qlonglong idConexao, const QString &nome, const QList<QJsonObject> &pix,
                  Recebidos &total);
     void conferirCobrancas(ClienteApiPix *c, qlonglong idConexao, const QString &nome,

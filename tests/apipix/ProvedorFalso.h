@@ -322,6 +322,34 @@ private:
                                              QStringLiteral("Nenhuma cobrança com este txid.")));
                 return responda(200, semInternos(cobrancas[txid]));
             }
+            if (p.metodo == "PATCH") {
+                if (!cobrancas.contains(txid) ||
+                    cobrancas[txid].value(QStringLiteral("_tipo")).toString() != r[0])
+                    return responda(404,
+                                    problema(404, QStringLiteral("Cobrança não encontrada."),
+                                             QStringLiteral("Nenhuma cobrança com este txid.")));
+                QJsonObject &c = cobrancas[txid];
+                if (c.value(QStringLiteral("status")).toString() != QStringLiteral("ATIVA"))
+                    return responda(400, problema(400, QStringLiteral("Cobrança inválida."),
+                                                  QStringLiteral("A cobrança não está ativa.")));
+                for (auto it = corpo.begin(); it != corpo.end(); ++it) {
+                    if (it.value().isObject()) {
+                        QJsonObject atual = c.value(it.key()).toObject();
+                        const QJsonObject novo = it.value().toObject();
+                        for (auto n = novo.begin(); n != novo.end(); ++n)
+                            atual.insert(n.key(), n.value());
+                        c.insert(it.key(), atual);
+                    } else {
+                        c.insert(it.key(), it.value());
+                    }
+                }
+                c.insert(QStringLiteral("revisao"), c.value(QStringLiteral("revisao")).toInt() + 1);
+                c.insert(QStringLiteral("pixCopiaECola"),
+                         c.value(QStringLiteral("pixCopiaECola")).toString().left(60) +
+                             QStringLiteral("R") +
+                             QString::number(c.value(QStringLiteral("revisao")).toInt()));
+                return responda(200, semInternos(c));
+            }
             if (p.metodo == "PUT") {
                 if (cobrancas.contains(txid))
                     return responda(400,

@@ -465,6 +465,39 @@ private slots:
         guardarPedidos(c);
     }
 
+    // Changing the invoice revises its charge; cancelling it removes the charge at the bank.
+    void revisaoECancelamento() {
+        PRECISA_DE_TLS_MUTUO();
+        Cenario c;
+        c.conectar();
+        const qlonglong id = c.fatura(50.0);
+        apipix::ServicoApiPix s(c.db, c.ajustes);
+        const QString antes = c.cobrar(s, id).texto;
+        c.db.scalar(u"UPDATE tbfaturas SET valor = 65.5 WHERE id_fatura = ?1"_s, {id});
+        apipix::Resultado r = esperar<apipix::Resultado>([&](auto cb) { s.revisar(id, cb); });
+        QVERIFY2(r.ok, qPrintable(r.texto));
+        const QJsonObject cob = c.banco->cobrancas.first();
+        QCOMPARE(cob.value(u"valor"_s).toObject().value(u"original"_s).toString(), u"65.50"_s);
+        QCOMPARE(cob.value(u"revisao"_s).toInt(), 1);
+        QVERIFY(r.texto != antes);
+        QCOMPARE(storage::RepositorioApiPix(c.db).cobranca(id)->copiaECola, r.texto);
+        QCOMPARE(c.cobrar(s, id).texto, r.texto); // the stored code is the revised one
+
+        r = esperar<apipix::Resultado>([&](auto cb) { s.cancelar(id, cb); });
+        QVERIFY2(r.ok, qPrintable(r.texto));
+        QCOMPARE(c.banco->cobrancas.first().value(u"status"_s).toString(),
+                 u"REMOVIDA_PELO_USUARIO_RECEBEDOR"_s);
+        QCOMPARE(storage::RepositorioApiPix(c.db).cobranca(id)->status,
+                 u"REMOVIDA_PELO_USUARIO_RECEBEDOR"_s);
+        QVERIFY(c.cobrar(s, id).texto.contains(u"removida"_s));
+        // Nothing left to revise, and no request for it.
+        const int pedidos = c.banco->pedidos.size();
+        r = esperar<apipix::Resultado>([&](auto cb) { s.revisar(id, cb); });
+        QVERIFY(r.ok);
+        QCOMPARE(c.banco->pedidos.size(), pedidos);
+        guardarPedidos(c);
+    }
+
     // The answer to the creation is lost: the retry sends the same txid and the bank keeps one
     // charge; asking again later answers from the database.
     void criacaoRepetidaFazUmaCobranca() {
