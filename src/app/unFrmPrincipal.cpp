@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QSystemTrayIcon>
 #include <QThread>
 #include <QTreeWidget>
 #include <QUrl>
@@ -19,9 +20,13 @@
 
 #include <cmath>
 
+#include "apipix/ServicoApiPix.h"
+#include "apipix/VigiaRecebidos.h"
 #include "app/TalvoApplication.h"
 #include "app/classTreeTables.h"
+#include "bancopix/unFrmConexaoBanco.h"
 #include "db/DataSet.h"
+#include "db/Error.h"
 #include "invoices/unFrmFaturas.h"
 #include "invoices/unFrmGerarMensais.h"
 #include "keys/unFrmChaves.h"
@@ -168,6 +173,7 @@ TfrmPrincipal::TfrmPrincipal(QWidget *parent) : QMainWindow(parent) {
     connect(Sair1, &QAction::triggered, this, &TfrmPrincipal::Sair1Click);
     connect(ImportarExtrato1, &QAction::triggered, this, &TfrmPrincipal::ImportarExtrato1Click);
     connect(GerarMensais1, &QAction::triggered, this, &TfrmPrincipal::GerarMensais1Click);
+    connect(ConexaoBanco1, &QAction::triggered, this, &TfrmPrincipal::ConexaoBanco1Click);
     connect(FazerCopia1, &QAction::triggered, this, &TfrmPrincipal::FazerCopia1Click);
     connect(RestaurarCopia1, &QAction::triggered, this, &TfrmPrincipal::RestaurarCopia1Click);
     connect(btnIniciar, &QToolButton::clicked, this, &TfrmPrincipal::btnIniciarClick);
@@ -214,6 +220,7 @@ void TfrmPrincipal::FormCreate() {
             // Shown as long as the database open is one that takes no writes.
             lbSomenteLeitura->setVisible(dtmPrincipal && dtmPrincipal->gSomenteLeitura);
             gTree->ExibirBD();
+            iniciarVigiaApiPix();
         });
         // Once revealed, the bar stays until the program ends.
         connect(dtmPrincipal, &TdtmPrincipal::atualizacaoDisponivel, this,
@@ -428,6 +435,51 @@ void TfrmPrincipal::ImportarExtrato1Click() {
 
 void TfrmPrincipal::GerarMensais1Click() {
     comRelatorioDeErro([this] { TfrmGerarMensais::executar(this); });
+}
+
+void TfrmPrincipal::ConexaoBanco1Click() {
+    comRelatorioDeErro([this] {
+        if (!bancoAberto() || dtmPrincipal->gSomenteLeitura) {
+            mostrarErro(kBancoFechado);
+            return;
+        }
+        iniciarVigiaApiPix();
+        TfrmConexaoBanco::executar(*dtmPrincipal->fdConnection, *FApiPix, this);
+        // A connection just set up is asked at once.
+        if (FVigia)
+            FVigia->consultarAgora();
+    });
+}
+
+void TfrmPrincipal::iniciarVigiaApiPix() {
+    if (FApiPix || !bancoAberto() || dtmPrincipal->gSomenteLeitura)
+        return;
+    FApiPix = std::make_unique<apipix::ServicoApiPix>(*dtmPrincipal->fdConnection);
+    FVigia = new apipix::VigiaRecebidos(*FApiPix, *dtmPrincipal->fdConnection, this);
+    connect(FVigia, &apipix::VigiaRecebidos::faturaPaga, this, &TfrmPrincipal::avisarFaturaPaga);
+    // Without a connection the round asks nobody: no network beyond the update check.
+    FVigia->iniciar();
+}
+
+void TfrmPrincipal::avisarFaturaPaga(qlonglong, const QString &texto) {
+    // The list shows the new status, unless a record is being edited there.
+    if (dtmPrincipal && dtmPrincipal->qryFaturas && dtmPrincipal->qryFaturas->isOpen() &&
+        dtmPrincipal->qryFaturas->state() == db::DataSet::State::Browse) {
+        try {
+            dtmPrincipal->qryFaturas->close();
+            dtmPrincipal->qryFaturas->open();
+        } catch (const db::Error &) {
+        }
+    }
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        if (!FBandeja) {
+            FBandeja = new QSystemTrayIcon(windowIcon(), this);
+            FBandeja->setToolTip(QStringLiteral("Talvo"));
+        }
+        FBandeja->show();
+        FBandeja->showMessage(QStringLiteral("Fatura paga"), texto, QSystemTrayIcon::Information,
+                              10000);
+    }
 }
 
 void TfrmPrincipal::FazerCopia1Click() {

@@ -13,6 +13,12 @@
 class QFrame;
 class QLabel;
 class QPushButton;
+class QSystemTrayIcon;
+namespace apipix {
+class ServicoApiPix;
+class VigiaRecebidos;
+} // namespace apipix
+
 class TTreeTables;
 class TMemoLog;
 class TPayload;
@@ -82,6 +88,7 @@ public slots:
     void btnLerPixClick();
     void ImportarExtrato1Click();
     void GerarMensais1Click();
+    void ConexaoBanco1Click();
     void FazerCopia1Click();
     void RestaurarCopia1Click();
     void tratarTeclaAtalho(int id);
@@ -116,6 +123,13 @@ private:
     void btnPrimeiraChaveClick();
     // The log said once, in this run, that a key is to be added first.
     bool FPrimeiroPassoDito = false;
+    // The bank connections' round of received Pix, once the database is open for writing.
+    void iniciarVigiaApiPix();
+    void avisarFaturaPaga(qlonglong idFatura, const QString &texto);
+
+    std::unique_ptr<apipix::ServicoApiPix> FApiPix;
+    apipix::VigiaRecebidos *FVigia = nullptr;
+    QSystemTrayIcon *FBandeja = nullptr;
 
     platform::HotKey *FHotKey = nullptr;
     // The invoices window "Faturas (F3)" or F3 opened last; the button replaces it.

@@ -1,5 +1,6 @@
 #include "cli/ComandosCli.h"
 
+#include "cli/ComandosBanco.h"
 #include "cli/LoteCsv.h"
 #include "cli/QRSaida.h"
 #include "db/Connection.h"
@@ -221,7 +222,10 @@ QString ajudaGeral() {
          u"  talvo-cli qr --chave ana@exemplo.com --nome Ana --cidade Recife --saida pix.png\n"
          u"  talvo-cli ler pix.png\n"
          u"  talvo-cli lote clientes.csv --pasta qrcodes\n"
-         u"  talvo-cli faturas --csv --saida faturas.csv\n\n"_s;
+         u"  talvo-cli faturas --csv --saida faturas.csv\n\n"
+         u"Com um banco (API Pix): banco adicionar|listar|testar|remover, cobrar ID_FATURA, "
+         u"recebidos [--desde AAAA-MM-DD], devolver E2EID --valor V; veja \"talvo-cli banco "
+         u"--help\".\n\n"_s;
     s += quebrar(kCodigosDeSaida, 0, 96) + u'\n';
     return s;
 }
@@ -861,6 +865,9 @@ int executar(const QStringList &argumentos, Terminal &t) {
         t.saida << kPrograma << u' ' << QStringLiteral(TALVO_VERSAO) << Qt::endl;
         return kCerto;
     }
+    // The commands that talk to the bank.
+    if (int codigo = kCerto; executarBanco(primeiro, args.mid(1), t, codigo))
+        return codigo;
     for (const Comando &c : comandos()) {
         if (c.nome != primeiro)
             continue;
