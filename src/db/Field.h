@@ -21,6 +21,7 @@ struct FieldDef {
     int size = 0; // largest length for text fields, 0 when not declared
 
     bool isText() const { return kind == FieldKind::Text; }
+    bool isDateTime() const { return kind == FieldKind::DateTime; }
     bool isNumeric() const {
         return kind == FieldKind::Integer || kind == FieldKind::Float ||
                kind == FieldKind::Currency;
