@@ -15,10 +15,9 @@ namespace {
 // "C:\Users\Ana\AppData\Local\Programs\Talvo" -> "c:/users/ana/appdata/local/programs/talvo":
 // a name may hold no backslash after its namespace, and the installer folds case the same way.
 QString pastaNoNome(const QString &pasta) {
-    QString nome = QDir::fromNativeSeparators(QDir::cleanPath(pasta)).toLower();
-    while (nome.size() > 3 && nome.endsWith(u'/'))
-        nome.chop(1);
-    return nome;
+    QString nome = pasta;
+    nome.replace(u'\\', u'/');
+    return QDir::cleanPath(nome).toLower();
 }
 
 } // namespace
