@@ -1,7 +1,7 @@
 // The executables' resources as Windows reads them: the shell's icon in every size from 16 to
-// 256 pixels, the version information the Properties page and "Apps" show, and the program's
-// manifest (per-monitor DPI awareness, the current common controls, UTF-8 as the code page, no
-// elevation).
+// 256 pixels, the version information the Properties page and "Apps" show, and the manifest
+// (per-monitor DPI awareness, the current common controls, UTF-8 as the code page, so that file
+// names with any letter reach the C libraries, and no elevation).
 #include <QByteArray>
 #include <QDir>
 #include <QTest>
@@ -133,8 +133,10 @@ private slots:
         DestroyIcon(pequeno);
     }
 
+    void manifestoDoPrograma_data() { versaoNasPropriedades_data(); }
     void manifestoDoPrograma() {
-        Modulo m(caminho(TALVO_EXE));
+        QFETCH(QString, exe);
+        Modulo m(caminho(exe.toUtf8().constData()));
         QVERIFY(m.h);
         const QByteArray manifesto = recurso(m.h, RT_MANIFEST, CREATEPROCESS_MANIFEST_RESOURCE_ID);
         QVERIFY(!manifesto.isEmpty());
