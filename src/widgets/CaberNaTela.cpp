@@ -59,6 +59,10 @@ bool envolverComRolagem(QWidget *janela) {
     auto *rolagem = new QScrollArea(janela);
     rolagem->setObjectName(janela->objectName() + QStringLiteral("_rolagem"));
     rolagem->setFrameShape(QFrame::NoFrame);
+    // No stop of its own for the keyboard: Tab goes from control to control as before, and the
+    // area scrolls to the one that takes the focus.
+    rolagem->setFocusPolicy(Qt::NoFocus);
+    rolagem->setAccessibleName(janela->windowTitle());
     rolagem->setWidgetResizable(true);
     rolagem->setWidget(conteudo);
     auto *novo = new QVBoxLayout(janela);

@@ -80,6 +80,7 @@ private slots:
             QCOMPARE(j.dialogo.findChild<QLabel *>(QStringLiteral("lbConteudo")), j.conteudo);
             QVERIFY(rolagem->widget()->isAncestorOf(j.conteudo));
             QVERIFY(rolagem->verticalScrollBar()->maximum() > 0);
+            QCOMPARE(rolagem->focusPolicy(), Qt::NoFocus);
         }
         if (comLayout) {
             QVERIFY2(area.contains(depois), qPrintable(texto(depois)));
