@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     try {
         mask = fuzz::avaliar(expr, campos, linhas, true);
     } catch (const db::Error &e) {
-        fuzz::fail("SQLite does not read the expression", expr + u"\n"_s + e.message());
+        fuzz::fail("SQLite does not read the expression", expr + u"\n"_s + e.detalhe());
     }
     // LIKE reads its operands as C strings, up to the first U+0000: a text with NUL is kept whole
     // as a literal (checked above) but cannot be looked for.

@@ -118,7 +118,7 @@ void verificarAvaliacao(const QString &expr, const QString &filtro) {
         try {
             mask = fuzz::avaliar(expr, campos, linhas, ci);
         } catch (const db::Error &e) {
-            fuzz::fail("SQLite does not read the expression", expr + u"\n"_s + e.message());
+            fuzz::fail("SQLite does not read the expression", expr + u"\n"_s + e.detalhe());
         }
         fuzz::require(mask[0] == 1 || !fuzz::sqliteLeComoEscrito(filtro),
                       "the row holding the text does not match", expr);

@@ -60,7 +60,7 @@ bool TalvoApplication::notify(QObject *receiver, QEvent *event) {
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception &e) {
-        mostrarRelatorioErro(QString::fromUtf8(e.what()));
+        mostrarRelatorioErro(e);
     } catch (...) {
         mostrarRelatorioErro(QStringLiteral("Erro inesperado."));
     }

@@ -1,8 +1,10 @@
 #include "app/classTreeTables.h"
 
+#include <QStyle>
 #include <QTreeWidget>
 
 #include "db/DataSet.h"
+#include "pix/RegraChave.h"
 #include "shell/unDtmPrincipal.h"
 #include "storage/Repositorios.h"
 
@@ -14,8 +16,11 @@ void TTreeTables::ExibirBD() {
         return;
     FTree->clear();
     // Without an open database there are no keys to show; the tree simply stays empty.
-    if (!dtmPrincipal || !dtmPrincipal->fdConnection || !dtmPrincipal->fdConnection->isOpen())
+    if (!dtmPrincipal || !dtmPrincipal->fdConnection || !dtmPrincipal->fdConnection->isOpen()) {
+        if (gAoExibir)
+            gAoExibir(-1);
         return;
+    }
 
     db::DataSet qry(dtmPrincipal->fdConnection);
     storage::RepositorioChaves::abrirParaArvore(qry);
@@ -34,8 +39,22 @@ void TTreeTables::ExibirBD() {
     QList<QTreeWidgetItem *> nos;
     nos.reserve(qry.recordCount());
     for (qry.first(); !qry.eof(); qry.next()) {
-        auto *no = new QTreeWidgetItem(QStringList{qry.asString(QStringLiteral("chave"))});
+        const QString chave = qry.asString(QStringLiteral("chave"));
+        auto *no = new QTreeWidgetItem(QStringList{chave});
         no->setIcon(0, iconeChave);
+        const QString problema =
+            pix::problemaChaveGuardada(chave, qry.asString(QStringLiteral("tipo")));
+        if (!problema.isEmpty()) {
+            const QString aviso = QStringLiteral("Esta chave não serve para receber Pix: ") +
+                                  problema + QStringLiteral(" Corrija-a em \"Suas Chaves\".");
+            no->setIcon(0, FTree->style()->standardIcon(QStyle::SP_MessageBoxWarning));
+            no->setToolTip(0, aviso);
+            no->setData(0, Qt::AccessibleDescriptionRole, aviso);
+            auto *atencao =
+                new QTreeWidgetItem(no, QStringList{QStringLiteral("Atenção: ") + problema});
+            atencao->setIcon(0, FTree->style()->standardIcon(QStyle::SP_MessageBoxWarning));
+            atencao->setToolTip(0, aviso);
+        }
         for (const Detalhe &d : kDetalhes) {
             const QString valor = qry.asString(QString::fromUtf16(d.campo));
             if (valor.isEmpty())
@@ -50,6 +69,8 @@ void TTreeTables::ExibirBD() {
     FTree->collapseAll();
     FTree->clearSelection();
     FTree->setCurrentItem(nullptr);
+    if (gAoExibir)
+        gAoExibir(int(nos.size()));
 }
 
 QString TTreeTables::getCaptionAtual() {

@@ -8,11 +8,14 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QThread>
 #include <QTreeWidget>
 #include <QUrl>
+#include <QVBoxLayout>
 
 #include <cmath>
 
@@ -53,6 +56,10 @@ QFont fontePixels(const QString &familia, int pixels) {
 }
 
 // The standing key list counts as empty while the database is not open.
+const QString kPrimeiroPasso =
+    QStringLiteral("Nenhuma chave Pix cadastrada ainda. Para começar, cadastre a chave em que "
+                   "você recebe: clique em \"Cadastrar chave Pix\" (ou em \"Suas Chaves\").");
+
 bool semChaves() {
     return !dtmPrincipal || !dtmPrincipal->qryChaves || !dtmPrincipal->qryChaves->isOpen() ||
            dtmPrincipal->qryChaves->recordCount() == 0;
@@ -192,6 +199,8 @@ void TfrmPrincipal::FormCreate() {
 
     imgTree = {Icones::noChave(), Icones::noDetalhe()};
     gTree = std::make_unique<TTreeTables>(treeTables, &imgTree);
+    criarPrimeiroPasso();
+    gTree->gAoExibir = [this](int chaves) { mostrarPrimeiroPasso(chaves); };
     gPayLoad = std::make_unique<TPayload>();
     gLog = std::make_unique<TMemoLog>();
     gLog->gMemo = mmoLog;
@@ -215,6 +224,42 @@ void TfrmPrincipal::FormCreate() {
         gLog->LogAdd(lcCinza,
                      QStringLiteral("A tecla F3 funciona somente com o Talvo em primeiro plano"),
                      true);
+}
+
+void TfrmPrincipal::criarPrimeiroPasso() {
+    // Under the tree, for a start with no key yet: every other button needs one.
+    pnPrimeiraChave = new QFrame(treeTables->parentWidget());
+    pnPrimeiraChave->setObjectName(QStringLiteral("pnPrimeiraChave"));
+    auto *layout = new QVBoxLayout(pnPrimeiraChave);
+    lbPrimeiraChave = new QLabel(kPrimeiroPasso, pnPrimeiraChave);
+    lbPrimeiraChave->setObjectName(QStringLiteral("lbPrimeiraChave"));
+    lbPrimeiraChave->setWordWrap(true);
+    btnPrimeiraChave = new QPushButton(QStringLiteral("Cadastrar chave Pix"), pnPrimeiraChave);
+    btnPrimeiraChave->setObjectName(QStringLiteral("btnPrimeiraChave"));
+    btnPrimeiraChave->setAccessibleDescription(kPrimeiroPasso);
+    lbPrimeiraChave->setBuddy(btnPrimeiraChave);
+    layout->addWidget(lbPrimeiraChave);
+    layout->addWidget(btnPrimeiraChave);
+    if (auto *pai = qobject_cast<QBoxLayout *>(treeTables->parentWidget()->layout()))
+        pai->insertWidget(pai->indexOf(treeTables) + 1, pnPrimeiraChave);
+    pnPrimeiraChave->setVisible(false);
+    connect(btnPrimeiraChave, &QPushButton::clicked, this, &TfrmPrincipal::btnPrimeiraChaveClick);
+}
+
+void TfrmPrincipal::mostrarPrimeiroPasso(int chaves) {
+    pnPrimeiraChave->setVisible(chaves == 0);
+    if (chaves == 0 && !FPrimeiroPassoDito && gLog) {
+        FPrimeiroPassoDito = true;
+        gLog->LogAdd(lcInfo, kPrimeiroPasso, true);
+    }
+}
+
+void TfrmPrincipal::btnPrimeiraChaveClick() {
+    comRelatorioDeErro([this] {
+        btnChavesClick();
+        if (frmChaves)
+            frmChaves->btnInserirClick();
+    });
 }
 
 bool TfrmPrincipal::teclaAtalhoGlobal() const {
@@ -272,6 +317,11 @@ TfrmChaves *TfrmPrincipal::novaJanelaChaves(QWidget *dono) {
 }
 
 TfrmFaturas *TfrmPrincipal::novaJanelaFaturas(QWidget *dono, bool inserir) {
+    // The window of an invoice being typed is already connected: it only comes forward.
+    if (TfrmFaturas *emCurso = TfrmFaturas::janelaEmEdicao()) {
+        TfrmFaturas::mostrarEdicaoEmCurso();
+        return emCurso;
+    }
     // Shows itself; keeps the current key, which opening it would otherwise move.
     TfrmFaturas *janela = TfrmFaturas::abrirNaChaveAtual(dono, inserir);
     frmFaturas = janela;
@@ -394,7 +444,7 @@ void TfrmPrincipal::FazerCopia1Click() {
         try {
             copiaseguranca::gravarCopia(*dtmPrincipal->fdConnection, destino);
         } catch (const db::Error &e) {
-            gLog->LogAdd(lcErro, QStringLiteral("A cópia de segurança falhou: ") + e.message(),
+            gLog->LogAdd(lcErro, QStringLiteral("A cópia de segurança falhou: ") + e.detalhe(),
                          true);
             mostrarErro(e.message());
             return;
@@ -429,7 +479,7 @@ void TfrmPrincipal::RestaurarCopia1Click() {
         try {
             preparado = dtmPrincipal->prepararRestauracao(arquivo);
         } catch (const db::Error &e) {
-            gLog->LogAdd(lcErro, QStringLiteral("Restauração recusada: ") + e.message(), true);
+            gLog->LogAdd(lcErro, QStringLiteral("Restauração recusada: ") + e.detalhe(), true);
             mostrarErro(e.message());
             return;
         }
@@ -446,7 +496,7 @@ void TfrmPrincipal::RestaurarCopia1Click() {
         try {
             guardada = dtmPrincipal->restaurarCopia(preparado);
         } catch (const db::Error &e) {
-            gLog->LogAdd(lcErro, QStringLiteral("A restauração falhou: ") + e.message(), true);
+            gLog->LogAdd(lcErro, QStringLiteral("A restauração falhou: ") + e.detalhe(), true);
             mostrarErro(e.message());
             return;
         }
@@ -469,6 +519,9 @@ void TfrmPrincipal::tratarTeclaAtalho(int id) {
             mostrarErro(kSemChaveParaFatura);
             return;
         }
+        // An invoice being typed is brought forward, as it was left: nothing is stored.
+        if (TfrmFaturas::mostrarEdicaoEmCurso())
+            return;
         // A further window: one already open, from the button or an earlier F3, stays.
         QPointer<TfrmFaturas> janela = novaJanelaFaturas(this, true);
         FUltimaFaturas = janela;

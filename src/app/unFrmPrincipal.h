@@ -10,6 +10,9 @@
 
 #include "ui_unFrmPrincipal.h"
 
+class QFrame;
+class QLabel;
+class QPushButton;
 class TTreeTables;
 class TMemoLog;
 class TPayload;
@@ -100,8 +103,19 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+public:
+    // Under the key tree while no key is stored: what to do first, and the button for it.
+    QFrame *pnPrimeiraChave = nullptr;
+    QLabel *lbPrimeiraChave = nullptr;
+    QPushButton *btnPrimeiraChave = nullptr;
+
 private:
     bool selecionarChaveDaArvore();
+    void criarPrimeiroPasso();
+    void mostrarPrimeiroPasso(int chaves);
+    void btnPrimeiraChaveClick();
+    // The log said once, in this run, that a key is to be added first.
+    bool FPrimeiroPassoDito = false;
 
     platform::HotKey *FHotKey = nullptr;
     // The invoices window "Faturas (F3)" or F3 opened last; the button replaces it.

@@ -6,11 +6,14 @@
 #include "invoices/ExportarFaturas.h"
 #include "pix/LeitorBRCode.h"
 #include "pix/MontarPayload.h"
+#include "pix/RegraChave.h"
 #include "pix/ValorDigitado.h"
 #include "pix/VerificarPayload.h"
 #include "pix/classCamposPix.h"
 #include "pix/classPayload.h"
 #include "platform/AppData.h"
+#include "platform/Arquivos.h"
+#include "qrdecode/AbrirImagem.h"
 #include "qrdecode/LerQR.h"
 
 #include "TalvoVersao.h"
@@ -38,10 +41,6 @@ namespace {
 const QString kPrograma = u"talvo-cli"_s;
 
 // The QR window's messages, so that the same mistake reads the same everywhere.
-const QString kSemChave = u"Não tem como gerar um QR Pix sem a chave Pix"_s;
-const QString kTipoNaoDetectado =
-    u"O tipo da chave não foi detectado e isso não é um bom sinal... Se a chave for um "
-    u"telefone, verifique se você colocou o DDD, pois sem o DDD não tem como..."_s;
 const QString kSemIdentificador =
     u"O QR Pix vai ser gerado, mas note que você não definiu um identificador para ele. Alguns "
     u"bancos exigem o preenchimento completo dos dados e poderá falhar ao usar este QR Pix"_s;
@@ -67,10 +66,11 @@ const Opcao kAjuda{{u"h"_s, u"help"_s, u"ajuda"_s}, u"Mostra esta ajuda."_s, {}}
 QList<Opcao> opcoesDoPix() {
     return {
         {{u"chave"_s},
-         u"A chave Pix: telefone com DDD, e-mail, CPF, CNPJ ou chave aleatória. Pode vir com "
-         u"pontuação; o tipo é detectado e a chave vai para o código na forma que os bancos "
-         u"procuram. Um telefone cujos algarismos também formam um CPF válido é lido como CPF: "
-         u"escreva-o com +55 ou com o DDD entre parênteses."_s,
+         u"A chave Pix: celular do Brasil com DDD, e-mail, CPF, CNPJ ou chave aleatória. Pode "
+         u"vir com pontuação; o tipo é detectado e a chave vai para o código na forma que os "
+         u"bancos procuram (o celular como +55, DDD e 9 dígitos). CPF e CNPJ só com dígitos "
+         u"verificadores certos. Um celular cujos algarismos também formam um CPF válido é lido "
+         u"como CPF: escreva-o com +55 ou com o DDD entre parênteses."_s,
          u"chave"_s},
         {{u"nome"_s},
          u"O nome do recebedor (até 25 letras sem acento vão para o código)."_s,
@@ -313,6 +313,9 @@ bool payloadDoPedido(const PedidoPix &pedido, Terminal &t, PayloadPix &r) {
     const QString avisoNome = AvisoNomeBeneficiario(pedido.nome);
     if (!avisoNome.isEmpty())
         t.erros << u"Aviso: "_s << avisoNome << Qt::endl;
+    const QString avisoCorte = AvisoNomeCortado(pedido.nome);
+    if (!avisoCorte.isEmpty())
+        t.erros << u"Aviso: "_s << avisoCorte << Qt::endl;
     const QString avisoCidade = AvisoCidadeCortada(pedido.cidade);
     if (!avisoCidade.isEmpty())
         t.erros << u"Aviso: "_s << avisoCidade << Qt::endl;
@@ -415,6 +418,7 @@ QJsonObject leituraJson(const pix::LeituraBRCode &l) {
                              {u"tipoChave"_s, l.tipoChave},
                              {u"infoAdicional"_s, l.infoAdicional},
                              {u"url"_s, l.url},
+                             {u"ispbSaque"_s, l.ispbSaque},
                              {u"categoria"_s, l.categoria},
                              {u"moeda"_s, l.moeda},
                              {u"valor"_s, l.valor},
@@ -422,6 +426,7 @@ QJsonObject leituraJson(const pix::LeituraBRCode &l) {
                              {u"nome"_s, l.nome},
                              {u"cidade"_s, l.cidade},
                              {u"identificador"_s, l.identificador},
+                             {u"versaoBRCode"_s, l.versaoBRCode},
                              {u"crcEncontrado"_s, l.crcEncontrado},
                              {u"crcEsperado"_s, l.crcEsperado},
                              {u"dinamico"_s, l.dinamico},
@@ -443,8 +448,19 @@ QString valorLegivel(const QString &valor) {
     return pix::formatarReais(v);
 }
 
+// The code as the reading echoes it: a BR Code is at most 512 characters, so anything much
+// longer is cut where a person can still read the line, and says how long it was.
+QString ecoDoCodigo(const QString &texto) {
+    constexpr qsizetype kEco = 600;
+    if (texto.size() <= kEco)
+        return texto;
+    return texto.left(kEco) +
+           u"… (cortado: o texto tem %1 caracteres)"_s.arg(
+               QLocale(QLocale::Portuguese, QLocale::Brazil).toString(texto.size()));
+}
+
 void escreverLeitura(QTextStream &s, const pix::LeituraBRCode &l) {
-    s << u"Código: "_s << l.texto << u'\n';
+    s << u"Código: "_s << ecoDoCodigo(l.texto) << u'\n';
     s << u"Situação: "_s
       << (!l.valido() ? u"inválido"_s : (l.temAvisos() ? u"válido, com avisos"_s : u"válido"_s))
       << u'\n';
@@ -470,6 +486,9 @@ void escreverLeitura(QTextStream &s, const pix::LeituraBRCode &l) {
           l.valor.isEmpty() && temConta ? u"a digitar por quem paga"_s : valorLegivel(l.valor));
     campo(u"Identificador"_s, l.identificador);
     campo(u"Informação adicional"_s, l.infoAdicional);
+    campo(u"Saque/Troco"_s,
+          l.ispbSaque.isEmpty() ? QString() : u"pelo participante ISPB "_s + l.ispbSaque);
+    campo(u"Versão do BR Code"_s, l.versaoBRCode);
     if (!l.problemas.isEmpty()) {
         s << u"Problemas:\n"_s;
         for (const pix::ProblemaBRCode &p : l.problemas) {
@@ -488,22 +507,6 @@ bool pareceImagem(const QString &argumento) {
     static const QStringList extensoes = {u"png"_s, u"jpg"_s,  u"jpeg"_s, u"bmp"_s,
                                           u"gif"_s, u"webp"_s, u"tif"_s,  u"tiff"_s};
     return extensoes.contains(QFileInfo(argumento).suffix().toLower());
-}
-
-// Qt's reason is English; the person reading this reads Portuguese.
-QString motivoImagem(const QImageReader &leitor) {
-    switch (leitor.error()) {
-    case QImageReader::FileNotFoundError:
-        return u"o arquivo não foi encontrado."_s;
-    case QImageReader::DeviceError:
-        return u"o arquivo não pôde ser lido."_s;
-    case QImageReader::UnsupportedFormatError:
-        return u"o arquivo não é uma imagem num formato conhecido (PNG, JPEG, BMP...)."_s;
-    case QImageReader::InvalidDataError:
-        return u"a imagem está corrompida ou incompleta."_s;
-    default:
-        return u"a imagem não pôde ser lida."_s;
-    }
 }
 
 int comandoLer(const Comando &c, const QStringList &resto, Terminal &t) {
@@ -528,14 +531,11 @@ int comandoLer(const Comando &c, const QStringList &resto, Terminal &t) {
         textos << t.entrada->readAll();
         origem = u"entrada"_s;
     } else if (QFileInfo(arg).isFile()) {
-        QImageReader leitor(arg);
-        leitor.setAutoTransform(true);
-        const QImage imagem = leitor.read();
+        QString motivo;
+        const QImage imagem = qrdecode::abrirImagem(arg, motivo);
         if (imagem.isNull()) {
             t.erros << kPrograma << u": "_s
-                    << u"Não foi possível abrir a imagem \"%1\": %2"_s.arg(arg,
-                                                                           motivoImagem(leitor))
-                    << Qt::endl;
+                    << u"Não foi possível abrir a imagem \"%1\": %2"_s.arg(arg, motivo) << Qt::endl;
             return kUso;
         }
         textos = qrdecode::lerCodigosQR(imagem);
@@ -638,7 +638,8 @@ int comandoLote(const Comando &c, const QStringList &resto, Terminal &t) {
     QFile arquivo(args.first());
     if (!arquivo.open(QIODevice::ReadOnly)) {
         t.erros << kPrograma << u": "_s
-                << u"Não foi possível abrir \"%1\": %2"_s.arg(args.first(), arquivo.errorString())
+                << u"Não foi possível abrir \"%1\": %2."_s.arg(
+                       args.first(), platform::motivoDaFalhaAoLer(args.first()))
                 << Qt::endl;
         return kUso;
     }
@@ -732,7 +733,9 @@ int comandoLote(const Comando &c, const QStringList &resto, Terminal &t) {
     if (!saidaCsv.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
         saidaCsv.write(csv.toUtf8()) < 0 || !saidaCsv.commit()) {
         t.erros << kPrograma << u": "_s
-                << u"Não foi possível gravar \"%1\": %2"_s.arg(caminhoCsv, saidaCsv.errorString())
+                << u"Não foi possível gravar \"%1\": %2."_s.arg(
+                       caminhoCsv,
+                       platform::motivoDaFalhaAoGravar(caminhoCsv, saidaCsv.errorString()))
                 << Qt::endl;
         return kRecusado;
     }
@@ -811,24 +814,15 @@ int comandoFaturas(const Comando &c, const QStringList &resto, Terminal &t) {
 
 PayloadPix montarPayload(const PedidoPix &pedido) {
     PayloadPix r;
-    if (pedido.chave.trimmed().isEmpty()) {
-        r.erro = kSemChave;
+    // The one key rule of every place that takes a key: refused with its reason, or in the
+    // form the bank's directory holds.
+    const pix::ChaveLida lida = pix::lerChave(pedido.chave);
+    if (!lida.ok()) {
+        r.erro = lida.erro;
         return r;
     }
-    // A key no bank can find is refused before it is rewritten, as where keys are typed.
-    const QString recusaChave = RecusaChave(pedido.chave);
-    if (!recusaChave.isEmpty()) {
-        r.erro = recusaChave;
-        return r;
-    }
-    // As the QR window does when the key field is left, then when generating.
-    const TPayload pix;
-    QString chave = pix.FormatarParaPix(pedido.chave);
-    const QString tipo = pix.DetectarTipoPix(chave);
-    if (tipo.isEmpty()) {
-        r.erro = kTipoNaoDetectado;
-        return r;
-    }
+    const QString &chave = lida.chave;
+    const QString &tipo = lida.tipo;
     // Blank means the payer types the amount; anything else must read as an amount.
     const pix::PayloadPix montado =
         pix::montarPayload({chave, tipo, pedido.nome, pedido.cidade, pedido.valor, pedido.id});

@@ -28,10 +28,11 @@ struct Terminal {
 int executar(const QStringList &argumentos, Terminal &t);
 
 // A payload from fields as a person types them, with the mends of the QR window: the key
-// rewritten into payload form for the type TPayload::DetectarTipoPix finds, a Brazilian
+// read by the one key rule (pix::lerChave) and written in its payload form, a Brazilian
 // amount (ValorDigitado; blank means the payer types it), the identifier cut to ASCII letters
 // and digits, at most 25. `erro` is empty, or says in Portuguese why no code is made: no key,
-// a key of no known type, an amount that is no amount, or what VerificarPayload refuses.
+// a key the key rule refuses (with its reason), an amount that is no amount, or what
+// VerificarPayload refuses.
 struct PedidoPix {
     QString chave, nome, cidade, valor, id;
 };

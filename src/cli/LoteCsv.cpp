@@ -1,5 +1,7 @@
 #include "cli/LoteCsv.h"
 
+#include "csv/Tokenizer.h"
+
 #include <QStringDecoder>
 
 #include <array>
@@ -21,83 +23,24 @@ struct Registro {
     QString erro;
 };
 
-bool branco(char c) {
-    return c == ' ' || c == '\t';
-}
-
-// Splits the bytes into records. Quotes and line breaks are ASCII, so UTF-8 text can be split
-// before it is decoded. An unclosed quote ends the reading with an error record.
+// Splits the bytes into records. Quotes, separators and line breaks are ASCII, so the text is
+// split before it is decoded: each byte stands for one character (Latin-1) through the
+// tokenizer, and each field's bytes are decoded as UTF-8 afterwards, so a field that is not
+// UTF-8 is told from the others. An unclosed quote ends the reading with an error record.
 QList<Registro> registros(const QByteArray &b, qsizetype i, char sep) {
     QList<Registro> saida;
-    const qsizetype n = b.size();
-    int linha = 1;
-    while (i < n) {
+    const QString bytes = QString::fromLatin1(b.constData() + i, b.size() - i);
+    csv::Tokenizer leitor(bytes, QChar(char16_t(uchar(sep))));
+    csv::Record lido;
+    while (leitor.next(lido)) {
         Registro r;
-        r.linha = linha;
-        bool fimDoRegistro = false;
-        while (!fimDoRegistro) {
-            Campo campo;
-            qsizetype j = i;
-            while (j < n && branco(b[j]))
-                ++j;
-            if (j < n && b[j] == '"') {
-                campo.aspas = true;
-                i = j + 1;
-                bool fechado = false;
-                while (i < n) {
-                    const char c = b[i];
-                    if (c == '"') {
-                        if (i + 1 < n && b[i + 1] == '"') {
-                            campo.bytes += '"';
-                            i += 2;
-                            continue;
-                        }
-                        fechado = true;
-                        ++i;
-                        break;
-                    }
-                    if (c == '\n')
-                        ++linha;
-                    campo.bytes += c;
-                    ++i;
-                }
-                if (!fechado) {
-                    r.campos << campo;
-                    r.erro = u"Aspas abertas que não se fecham até o fim do arquivo."_s;
-                    saida << r;
-                    return saida;
-                }
-                while (i < n && branco(b[i]))
-                    ++i;
-                if (i < n && b[i] != sep && b[i] != '\n' && b[i] != '\r') {
-                    if (r.erro.isEmpty())
-                        r.erro = u"Há texto depois das aspas que fecham um campo."_s;
-                    while (i < n && b[i] != sep && b[i] != '\n' && b[i] != '\r')
-                        campo.bytes += b[i++];
-                }
-            } else {
-                while (i < n && b[i] != sep && b[i] != '\n' && b[i] != '\r')
-                    campo.bytes += b[i++];
-            }
-            r.campos << campo;
-            if (i >= n) {
-                fimDoRegistro = true;
-            } else if (b[i] == sep) {
-                ++i;
-                // A separator at the very end still closes a last, empty field.
-                if (i >= n) {
-                    r.campos << Campo();
-                    fimDoRegistro = true;
-                }
-            } else {
-                // "\r\n", "\n" or a lone "\r" ends the line.
-                if (b[i] == '\r' && i + 1 < n && b[i + 1] == '\n')
-                    ++i;
-                ++i;
-                ++linha;
-                fimDoRegistro = true;
-            }
-        }
+        r.linha = lido.line;
+        for (const csv::Field &f : lido.fields)
+            r.campos << Campo{f.text.toLatin1(), f.quoted};
+        if (lido.fault == csv::Record::Fault::UnclosedQuote)
+            r.erro = u"Aspas abertas que não se fecham até o fim do arquivo."_s;
+        else if (lido.fault == csv::Record::Fault::TextAfterQuote)
+            r.erro = u"Há texto depois das aspas que fecham um campo."_s;
         saida << r;
     }
     return saida;

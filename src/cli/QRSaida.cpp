@@ -1,5 +1,7 @@
 #include "cli/QRSaida.h"
 
+#include "platform/Arquivos.h"
+
 #include "qrpicture/ImagemQR.h"
 
 #include <QBuffer>
@@ -106,7 +108,7 @@ QString gravarQR(const QString &payload, const QString &arquivo, Gravacao modo) 
         buffer.open(QIODevice::WriteOnly);
         QImageWriter escritor(&buffer, formato);
         if (!escritor.write(imagem))
-            return u"Não foi possível gravar \"%1\": %2"_s.arg(arquivo, escritor.errorString());
+            return u"Não foi possível gravar \"%1\": a imagem não pôde ser montada."_s.arg(arquivo);
     }
 
     if (modo == Gravacao::Segura) {
@@ -115,7 +117,8 @@ QString gravarQR(const QString &payload, const QString &arquivo, Gravacao modo) 
         // full disk) and would put a short file in place; unbuffered, every failed write is seen.
         if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
             f.write(bytes) != bytes.size() || !f.commit())
-            return u"Não foi possível gravar \"%1\": %2"_s.arg(arquivo, f.errorString());
+            return u"Não foi possível gravar \"%1\": %2."_s.arg(
+                arquivo, platform::motivoDaFalhaAoGravar(arquivo, f.errorString()));
         return QString();
     }
     QFile f(arquivo);
@@ -125,7 +128,8 @@ QString gravarQR(const QString &payload, const QString &arquivo, Gravacao modo) 
         f.close();
         // No broken picture is left behind.
         QFile::remove(arquivo);
-        return u"Não foi possível gravar \"%1\": %2"_s.arg(arquivo, erro);
+        return u"Não foi possível gravar \"%1\": %2."_s.arg(
+            arquivo, platform::motivoDaFalhaAoGravar(arquivo, erro));
     }
     return QString();
 }

@@ -11,41 +11,92 @@
 
 namespace db {
 
-QString motivoDaFalha(sqlite3 *db, int rc, const QString &detail) {
-    // The file the failure is about: the one the user has to free room for or move.
-    QString arquivo;
+namespace {
+
+// The file the failure is about: the one the user has to free room for or move.
+QString arquivoDe(sqlite3 *db) {
     if (db) {
         const char *nome = sqlite3_db_filename(db, "main");
         if (nome && *nome)
-            arquivo = QStringLiteral(" \"%1\"").arg(
+            return QStringLiteral(" \"%1\"").arg(
                 QFileInfo(QString::fromUtf8(nome)).absoluteFilePath());
     }
-    QString motivo;
-    switch (rc & 0xff) {
-    case SQLITE_FULL:
-        motivo =
-            QStringLiteral("não há espaço livre no disco para gravar o banco de dados") + arquivo;
-        break;
-    case SQLITE_READONLY:
-        motivo = QStringLiteral("o banco de dados") + arquivo +
-                 QStringLiteral(" está somente para leitura (disco ou pasta protegidos contra "
-                                "gravação) e nada foi gravado nele");
-        break;
-    case SQLITE_IOERR:
-        motivo = QStringLiteral("erro de leitura ou gravação no disco do banco de dados") + arquivo;
-        break;
-    default:
-        return detail;
-    }
-    return motivo + QStringLiteral(" (") + detail + QLatin1Char(')');
+    return {};
 }
 
-void check(sqlite3 *db, int rc, const QString &what) {
+// The reasons told in Portuguese with SQLite's message after them; empty for the others.
+QString motivoConhecido(sqlite3 *db, int rc) {
+    const QString arquivo = arquivoDe(db);
+    switch (rc & 0xff) {
+    case SQLITE_FULL:
+        return QStringLiteral("não há espaço livre no disco para gravar o banco de dados") +
+               arquivo;
+    case SQLITE_READONLY:
+        return QStringLiteral("o banco de dados") + arquivo +
+               QStringLiteral(" está somente para leitura (disco ou pasta protegidos contra "
+                              "gravação) e nada foi gravado nele");
+    case SQLITE_IOERR:
+        return QStringLiteral("erro de leitura ou gravação no disco do banco de dados") + arquivo;
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
+QString motivoDaFalha(sqlite3 *db, int rc, const QString &detail) {
+    const QString motivo = motivoConhecido(db, rc);
+    return motivo.isEmpty() ? detail : motivo + QStringLiteral(" (") + detail + QLatin1Char(')');
+}
+
+QString motivoParaUsuario(sqlite3 *db, int rc) {
+    if (const QString motivo = motivoConhecido(db, rc); !motivo.isEmpty())
+        return motivo;
+    switch (rc) {
+    case SQLITE_CONSTRAINT_UNIQUE:
+    case SQLITE_CONSTRAINT_PRIMARYKEY:
+        return QStringLiteral("já existe um registro com esse valor");
+    case SQLITE_CONSTRAINT_NOTNULL:
+        return QStringLiteral("falta um dado obrigatório");
+    default:
+        break;
+    }
+    switch (rc & 0xff) {
+    case SQLITE_CONSTRAINT:
+        return QStringLiteral("os dados não seguem as regras do banco de dados");
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return QStringLiteral("o banco de dados está em uso por outro programa; tente de novo em "
+                              "instantes");
+    case SQLITE_CORRUPT:
+        return QStringLiteral("o banco de dados") + arquivoDe(db) +
+               QStringLiteral(" está danificado");
+    case SQLITE_NOTADB:
+        return QStringLiteral("o arquivo não é um banco de dados");
+    case SQLITE_CANTOPEN:
+        return QStringLiteral("o arquivo não pôde ser aberto nem criado (confira se a pasta "
+                              "existe e permite gravar)");
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        return QStringLiteral("o sistema não permitiu o acesso ao banco de dados");
+    case SQLITE_NOMEM:
+        return QStringLiteral("falta memória");
+    default:
+        return QStringLiteral("o banco de dados recusou a operação (código %1)").arg(rc);
+    }
+}
+
+void check(sqlite3 *db, int rc, const QString &what, const QString &paraUsuario) {
     if (rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE)
         return;
     const QString detail =
         db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
-    throw Error(what + QStringLiteral(": ") + motivoDaFalha(db, rc, detail), rc);
+    const QString usuario = paraUsuario.isEmpty()
+                                ? QStringLiteral("Não foi possível ler ou gravar os dados")
+                                : paraUsuario;
+    const QString motivo = motivoParaUsuario(db, rc);
+    throw Error(usuario + QStringLiteral(": ") + motivo, rc,
+                what + QStringLiteral(": ") + motivoDaFalha(db, rc, detail), motivo);
 }
 
 Connection::Connection(QObject *parent) : QObject(parent) {}
@@ -61,15 +112,19 @@ void Connection::open(OpenMode mode) {
     if (FDatabase.isEmpty())
         throw Error(QStringLiteral("Nenhum banco de dados foi indicado para a conexão"));
 
-    int flags = mode == OpenMode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    // A connection belongs to the thread that opened it, so SQLite need not lock it per call.
+    int flags = (mode == OpenMode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) |
+                SQLITE_OPEN_NOMUTEX;
     if (mode == OpenMode::Create || mode == OpenMode::CreateUTF16)
         flags |= SQLITE_OPEN_CREATE;
     sqlite3 *db = nullptr;
     const int rc = sqlite3_open_v2(FDatabase.toUtf8().constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const QString detail = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+        const QString motivo = motivoParaUsuario(db, rc);
         sqlite3_close_v2(db);
-        throw Error(where + QStringLiteral(": ") + detail, rc);
+        throw Error(where + QStringLiteral(": ") + motivo, rc,
+                    where + QStringLiteral(": ") + detail, motivo);
     }
     sqlite3_extended_result_codes(db, 1);
     // Locking is ordinary, so another process may hold the file for a moment: wait for it
@@ -79,12 +134,12 @@ void Connection::open(OpenMode mode) {
     try {
         // Reading the schema is what proves the file is a database; it writes nothing.
         check(db, sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr),
-              where);
+              where, where);
         // The text encoding only takes effect on a database without content yet; an existing
         // file keeps its own.
         if (mode == OpenMode::CreateUTF16)
             check(db, sqlite3_exec(db, "PRAGMA encoding = 'UTF-16'", nullptr, nullptr, nullptr),
-                  where);
+                  where, where);
     } catch (...) {
         sqlite3_close_v2(db);
         throw;
@@ -113,9 +168,11 @@ void Connection::exec(const QString &sql) {
     if (rc != SQLITE_OK) {
         const QString detail = QString::fromUtf8(message ? message : sqlite3_errstr(rc));
         sqlite3_free(message);
-        throw Error(QStringLiteral("Falha ao executar \"%1\" em \"%2\": %3")
-                        .arg(sql.simplified(), FDatabase, motivoDaFalha(FDb, rc, detail)),
-                    rc);
+        throw Error(QStringLiteral("Não foi possível ler ou gravar os dados: ") +
+                        motivoParaUsuario(FDb, rc),
+                    rc,
+                    QStringLiteral("Falha ao executar \"%1\" em \"%2\": %3")
+                        .arg(sql.simplified(), FDatabase, motivoDaFalha(FDb, rc, detail)));
     }
 }
 
@@ -146,13 +203,13 @@ void Connection::backupTo(const QString &path) {
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     std::unique_ptr<sqlite3, int (*)(sqlite3 *)> guard(destino, sqlite3_close_v2);
     if (rc != SQLITE_OK)
-        check(destino, rc, where);
+        check(destino, rc, where, where);
     sqlite3_extended_result_codes(destino, 1);
     sqlite3_busy_timeout(destino, 10000);
 
     sqlite3_backup *copia = sqlite3_backup_init(destino, "main", FDb, "main");
     if (!copia)
-        check(destino, sqlite3_errcode(destino), where);
+        check(destino, sqlite3_errcode(destino), where, where);
     // All pages in one step. Another process writing the database holds it for a moment at
     // most: wait and go on, as the connection does for its own statements.
     int passo = SQLITE_OK;
@@ -164,10 +221,10 @@ void Connection::backupTo(const QString &path) {
     }
     const int fim = sqlite3_backup_finish(copia);
     if (passo != SQLITE_DONE)
-        throw Error(where + QStringLiteral(": ") +
-                        motivoDaFalha(destino, passo, QString::fromUtf8(sqlite3_errstr(passo))),
-                    passo);
-    check(destino, fim, where);
+        throw Error(where + QStringLiteral(": ") + motivoParaUsuario(destino, passo), passo,
+                    where + QStringLiteral(": ") +
+                        motivoDaFalha(destino, passo, QString::fromUtf8(sqlite3_errstr(passo))));
+    check(destino, fim, where, where);
 }
 
 qint64 Connection::lastInsertRowId() const {
@@ -176,6 +233,40 @@ qint64 Connection::lastInsertRowId() const {
 
 int Connection::changes() const {
     return FDb ? sqlite3_changes(FDb) : 0;
+}
+
+Transaction::Transaction(Connection &banco) : FBanco(banco) {
+    if (!banco.handle())
+        throw Error(QStringLiteral("A conexão com o banco de dados não está aberta"));
+    if (sqlite3_get_autocommit(banco.handle())) {
+        banco.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    } else {
+        static int contador = 0;
+        FSavepoint = QStringLiteral("unidade_%1").arg(++contador);
+        banco.exec(QStringLiteral("SAVEPOINT ") + FSavepoint);
+    }
+}
+
+Transaction::~Transaction() {
+    if (!FAberta)
+        return;
+    // A failed rollback leaves nothing to save: SQLite has already ended the transaction
+    // (a full disk, an I/O error) and the caller is reporting why.
+    try {
+        if (FSavepoint.isEmpty())
+            FBanco.exec(QStringLiteral("ROLLBACK"));
+        else
+            FBanco.exec(QStringLiteral("ROLLBACK TO %1; RELEASE %1").arg(FSavepoint));
+    } catch (const Error &) {
+    }
+}
+
+void Transaction::commit() {
+    if (!FAberta)
+        return;
+    FBanco.exec(FSavepoint.isEmpty() ? QStringLiteral("COMMIT")
+                                     : QStringLiteral("RELEASE ") + FSavepoint);
+    FAberta = false;
 }
 
 } // namespace db

@@ -67,13 +67,38 @@ private:
     sqlite3 *FDb = nullptr;
 };
 
-// Throws Error with `what`, the database's message and code, when `rc` is an error. A full
-// disk, a write-protected database and a disk error are told in Portuguese, naming the file.
-void check(sqlite3 *db, int rc, const QString &what);
+// Throws Error when `rc` is an error: its message is `paraUsuario` (by default "Não foi
+// possível ler ou gravar os dados") and the reason in Portuguese; its detail is `what` (which
+// may name the SQL), the database's message and code.
+void check(sqlite3 *db, int rc, const QString &what, const QString &paraUsuario = {});
+
+// Why `rc` failed, in Portuguese, as the user can act on it (a full disk, a write-protected
+// database, a damaged file, a database in use...), naming the database's file where it matters.
+QString motivoParaUsuario(sqlite3 *db, int rc);
 
 // The reason `detail` (SQLite's message for `rc` on `db`) put as the user reads it: for a full
 // disk, a write-protected database or a disk error, what happened to which file, with SQLite's
 // message after it; any other reason as it is.
 QString motivoDaFalha(sqlite3 *db, int rc, const QString &detail);
+
+// One unit of work on `banco`: everything written between its creation and commit() is kept,
+// or nothing is, when it goes out of scope without commit() (a refusal, an exception). Outside
+// any transaction it begins one that takes the write lock at once (BEGIN IMMEDIATE), so no
+// other program on the same file writes between what this one reads and writes; inside one
+// (a unit of work called by another) it is a savepoint of that one.
+class Transaction {
+public:
+    explicit Transaction(Connection &banco);
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+    void commit();
+
+private:
+    Connection &FBanco;
+    QString FSavepoint; // empty for an outermost transaction
+    bool FAberta = true;
+};
 
 } // namespace db

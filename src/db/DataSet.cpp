@@ -66,9 +66,11 @@ QVariant fetchValue(sqlite3_stmt *stmt, int column, TextArena &arena) {
 
 using StmtPtr = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)>;
 
-StmtPtr prepare(sqlite3 *db, const QString &sql, const QString &what) {
+StmtPtr prepare(sqlite3 *db, const QString &sql, const QString &what,
+                const QString &paraUsuario = {}) {
     sqlite3_stmt *stmt = nullptr;
-    check(db, sqlite3_prepare16_v2(db, sql.utf16(), int(sql.size() * 2), &stmt, nullptr), what);
+    check(db, sqlite3_prepare16_v2(db, sql.utf16(), int(sql.size() * 2), &stmt, nullptr), what,
+          paraUsuario);
     return StmtPtr(stmt, sqlite3_finalize);
 }
 
@@ -177,12 +179,21 @@ QLocale plainLocale() {
     return l;
 }
 
+// A database whose tables lack what the program reads: of another program, or changed by hand.
+const QString kFormaInesperada = QStringLiteral("o banco de dados não tem a forma que o programa "
+                                                "espera (é de outro programa ou foi alterado)");
+const QString kFormaInesperadaFrase = QStringLiteral("O banco de dados não tem a forma que o "
+                                                     "programa espera (é de outro programa ou "
+                                                     "foi alterado).");
+
 // The update key named by setUpdateTable() may be missing from the query's result; writing
 // then would address no column at all.
 int requireKeyField(int index, const QStringList &columns, const QString &key, const QString &sql) {
     if (index < 0 || columns[index].isEmpty())
-        throw Error(QStringLiteral("Campo chave \"%1\" não encontrado no resultado de \"%2\"")
-                        .arg(key, sql.simplified()));
+        throw Error(kFormaInesperadaFrase, 0,
+                    QStringLiteral("Campo chave \"%1\" não encontrado no resultado de \"%2\"")
+                        .arg(key, sql.simplified()),
+                    kFormaInesperada);
     return index;
 }
 
@@ -313,8 +324,10 @@ void DataSet::open() {
                     found = c;
             }
             if (found < 0)
-                throw Error(QStringLiteral("Campo \"%1\" não encontrado no resultado de \"%2\"")
-                                .arg(d.name, FSql.simplified()));
+                throw Error(kFormaInesperadaFrase, 0,
+                            QStringLiteral("Campo \"%1\" não encontrado no resultado de \"%2\"")
+                                .arg(d.name, FSql.simplified()),
+                            kFormaInesperada);
             fields.append(d);
             columnOf.push_back(found);
             fieldColumns << origins[found];
@@ -324,25 +337,26 @@ void DataSet::open() {
     }
 
     // Fetch everything
-    std::vector<Row> rows;
-    auto arena = std::make_unique<TextArena>();
     const size_t nf = size_t(fields.size());
+    RowStore rows(nf);
+    auto arena = std::make_unique<TextArena>();
     int rc;
     while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
-        Row row(nf);
+        const std::span<QVariant> row = rows.append();
         for (size_t f = 0; f < nf; ++f)
             row[f] = fetchValue(stmt.get(), columnOf[f], *arena);
-        rows.push_back(std::move(row));
     }
-    check(db, rc, QStringLiteral("Falha ao ler \"%1\"").arg(FSql.simplified()));
+    check(db, rc, QStringLiteral("Falha ao ler \"%1\"").arg(FSql.simplified()),
+          QStringLiteral("Não foi possível ler os dados"));
 
     // Columns without a declared type (expressions) take the kind of their first value.
     for (size_t f = 0; f < nf; ++f) {
         if (kindKnown[f])
             continue;
-        for (const Row &row : rows) {
-            const int t = row[f].typeId();
-            if (!row[f].isValid())
+        for (size_t r = 0; r < rows.size(); ++r) {
+            const QVariant &v = rows[r][f];
+            const int t = v.typeId();
+            if (!v.isValid())
                 continue;
             fields[int(f)].kind = t == QMetaType::LongLong     ? FieldKind::Integer
                                   : t == QMetaType::Double     ? FieldKind::Float
@@ -416,7 +430,7 @@ void DataSet::close() {
     if (FState == State::Inactive)
         return;
     emit aboutToReset();
-    FRows.clear();
+    FRows = RowStore();
     FView.clear();
     FBuffer.clear();
     FAssigned.clear();
@@ -495,8 +509,8 @@ void DataSet::rebuildView(bool keepCurrent, bool emitSignals) {
         std::vector<std::vector<SortValue>> values(keys.size());
         for (size_t k = 0; k < keys.size(); ++k) {
             values[k].reserve(FRows.size());
-            for (const Row &row : FRows)
-                values[k].push_back(sortValue(row[size_t(keys[k].field)]));
+            for (size_t r = 0; r < FRows.size(); ++r)
+                values[k].push_back(sortValue(FRows[r][size_t(keys[k].field)]));
         }
         std::stable_sort(view.begin(), view.end(), [&](int a, int b) {
             for (size_t k = 0; k < keys.size(); ++k) {
@@ -694,12 +708,12 @@ bool DataSet::locate(const QString &fieldName, const QVariant &value, Qt::CaseSe
 // ---------------------------------------------------------------------------------------------
 // Values
 
-const DataSet::Row *DataSet::currentRow() const {
+const QVariant *DataSet::currentRow() const {
     if (FState == State::Insert || FState == State::Edit)
-        return &FBuffer;
+        return FBuffer.data();
     if (FCur < 0 || FCur >= int(FView.size()))
         return nullptr;
-    return &FRows[size_t(FView[size_t(FCur)])];
+    return FRows[size_t(FView[size_t(FCur)])].data();
 }
 
 QVariant DataSet::storageValue(const FieldDef &f, const QVariant &v) const {
@@ -807,8 +821,8 @@ QVariant DataSet::value(const QString &fieldName) const {
     const int f = fieldIndex(fieldName);
     if (f < 0)
         throw Error(QStringLiteral("Campo \"%1\" não encontrado").arg(fieldName));
-    const Row *row = currentRow();
-    return row ? typedValue(FFields[f], (*row)[size_t(f)]) : QVariant();
+    const QVariant *row = currentRow();
+    return row ? typedValue(FFields[f], row[f]) : QVariant();
 }
 
 bool DataSet::isNull(const QString &fieldName) const {
@@ -865,10 +879,10 @@ void DataSet::setValue(const QString &fieldName, const QVariant &v) {
 QVariant DataSet::valueAt(int row, int column) const {
     if (row < 0 || row >= int(FView.size()) || column < 0 || column >= FFields.size())
         return QVariant();
-    const Row &r = (row == FCur && (FState == State::Insert || FState == State::Edit))
-                       ? FBuffer
-                       : FRows[size_t(FView[size_t(row)])];
-    return typedValue(FFields[column], r[size_t(column)]);
+    const QVariant *r = (row == FCur && (FState == State::Insert || FState == State::Edit))
+                            ? FBuffer.data()
+                            : FRows[size_t(FView[size_t(row)])].data();
+    return typedValue(FFields[column], r[column]);
 }
 
 QString DataSet::textAt(int row, int column) const {
@@ -913,7 +927,7 @@ void DataSet::startNewRecord(bool atEnd) {
     const int viewPos = append ? int(FView.size()) : FCur;
 
     emit aboutToReset();
-    FRows.insert(FRows.begin() + pos, Row(nf));
+    FRows.insert(size_t(pos));
     for (int &r : FView) {
         if (r >= pos)
             ++r;
@@ -950,7 +964,8 @@ void DataSet::edit() {
         insert();
         return;
     }
-    FBuffer = FRows[size_t(FView[size_t(FCur)])];
+    const std::span<const QVariant> atual = FRows[size_t(FView[size_t(FCur)])];
+    FBuffer.assign(atual.begin(), atual.end());
     FAssigned.assign(FBuffer.size(), false);
     setState(State::Edit);
 }
@@ -991,6 +1006,7 @@ void DataSet::post() {
     sqlite3 *db = FConnection->handle();
     const int keyField = requireKeyField(fieldIndex(FKeyField), FColumns, FKeyField, FSql);
     const QString where = QStringLiteral("Não foi possível gravar em %1").arg(FTable);
+    const QString paraUsuario = QStringLiteral("Não foi possível gravar os dados");
 
     std::vector<int> written;
     if (FState == State::Insert) {
@@ -1011,17 +1027,16 @@ void DataSet::post() {
                       .arg(quoteIdentifier(FTable), cols.join(QStringLiteral(", ")),
                            marks.join(QStringLiteral(", ")));
         }
-        StmtPtr stmt = prepare(db, sql, where);
+        StmtPtr stmt = prepare(db, sql, where, paraUsuario);
         for (size_t i = 0; i < written.size(); ++i)
             bindValue(stmt.get(), int(i + 1), FBuffer[size_t(written[i])]);
-        check(db, sqlite3_step(stmt.get()), where);
+        check(db, sqlite3_step(stmt.get()), where, paraUsuario);
         const qlonglong key = sqlite3_last_insert_rowid(db);
-        Row row = readRow(key);
-        FRows[size_t(FNewRow)] = std::move(row);
+        FRows.assign(size_t(FNewRow), readRow(key));
         FNewRow = -1;
     } else {
         const int rowIndex = FView[size_t(FCur)];
-        const Row &old = FRows[size_t(rowIndex)];
+        const std::span<const QVariant> old = std::as_const(FRows)[size_t(rowIndex)];
         for (int f = 0; f < FFields.size(); ++f) {
             if (!FColumns[f].isEmpty() && !sameStored(old[size_t(f)], FBuffer[size_t(f)]))
                 written.push_back(f);
@@ -1036,14 +1051,14 @@ void DataSet::post() {
                 QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?%4")
                     .arg(quoteIdentifier(FTable), sets.join(QStringLiteral(", ")),
                          quoteIdentifier(FColumns[keyField]), QString::number(written.size() + 1));
-            StmtPtr stmt = prepare(db, sql, where);
+            StmtPtr stmt = prepare(db, sql, where, paraUsuario);
             for (size_t i = 0; i < written.size(); ++i)
                 bindValue(stmt.get(), int(i + 1), FBuffer[size_t(written[i])]);
             sqlite3_bind_int64(stmt.get(), int(written.size() + 1), key);
-            check(db, sqlite3_step(stmt.get()), where);
+            check(db, sqlite3_step(stmt.get()), where, paraUsuario);
             if (FBuffer[size_t(keyField)].isValid())
                 key = FBuffer[size_t(keyField)].toLongLong();
-            FRows[size_t(rowIndex)] = readRow(key);
+            FRows.assign(size_t(rowIndex), readRow(key));
         }
     }
     FBuffer.clear();
@@ -1065,7 +1080,7 @@ void DataSet::cancel() {
         return;
     emit aboutToReset();
     const int pos = FNewRow;
-    FRows.erase(FRows.begin() + pos);
+    FRows.erase(size_t(pos));
     FView.erase(std::remove(FView.begin(), FView.end(), pos), FView.end());
     for (int &r : FView) {
         if (r > pos)
@@ -1104,15 +1119,16 @@ void DataSet::remove() {
     const int keyField = requireKeyField(fieldIndex(FKeyField), FColumns, FKeyField, FSql);
     const int rowIndex = FView[size_t(FCur)];
     const QString where = QStringLiteral("Não foi possível excluir de %1").arg(FTable);
+    const QString paraUsuario = QStringLiteral("Não foi possível excluir o registro");
     StmtPtr stmt = prepare(db,
                            QStringLiteral("DELETE FROM %1 WHERE %2 = ?1")
                                .arg(quoteIdentifier(FTable), quoteIdentifier(FColumns[keyField])),
-                           where);
+                           where, paraUsuario);
     bindValue(stmt.get(), 1, FRows[size_t(rowIndex)][size_t(keyField)]);
-    check(db, sqlite3_step(stmt.get()), where);
+    check(db, sqlite3_step(stmt.get()), where, paraUsuario);
 
     emit aboutToReset();
-    FRows.erase(FRows.begin() + rowIndex);
+    FRows.erase(size_t(rowIndex));
     FView.erase(FView.begin() + FCur);
     for (int &r : FView) {
         if (r > rowIndex)

@@ -2,6 +2,7 @@
 
 #include "db/Connection.h"
 #include "db/Field.h"
+#include "db/RowStore.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -51,7 +52,6 @@ public:
     QString sql() const { return FSql; }
     // `name` with or without its ':' / '@' / '$'; positional parameters are "1", "2", ...
     void setParam(const QString &name, const QVariant &value);
-    void clearParams() { FParams.clear(); }
 
     // Declared fields (before open). Without any, fields come from the result.
     void addField(const QString &name, FieldKind kind, int size = 0);
@@ -78,7 +78,6 @@ public:
     bool isEmpty() const { return FView.empty(); }
     int recNo() const { return FCur < 0 ? 0 : FCur + 1; }
     void moveTo(int recNo); // posts a pending edit first, like any move
-    void setRecNo(int recNo) { moveTo(recNo); }
     void first();
     void last();
     void next(); // at the last record sets eof()
@@ -142,7 +141,7 @@ private:
     void rebuildView(bool keepCurrent, bool emitSignals = true);
     void compileFilter(const QString &expression); // refuses a bad expression before it is kept
     void setCurrent(int index, bool force = false);
-    const Row *currentRow() const;
+    const QVariant *currentRow() const; // its values, or null when there is none
     QVariant storageValue(const FieldDef &f, const QVariant &v) const;
     QVariant typedValue(const FieldDef &f, const QVariant &stored) const;
     void resolveBaseTable();
@@ -162,7 +161,7 @@ private:
     // Fetched text lives in one arena per open (far fewer allocations than a QString each);
     // anything handed out of the data set is a deep copy, so nothing outlives the arena.
     std::unique_ptr<TextArena> FArena;
-    std::vector<Row> FRows; // in query order (new records where inserted)
+    RowStore FRows;         // in query order (new records where inserted)
     std::vector<int> FView; // visible order: indices into FRows
     int FCur = -1;          // index into FView
     bool FEof = false, FBof = false;

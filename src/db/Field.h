@@ -25,7 +25,6 @@ struct FieldDef {
         return kind == FieldKind::Integer || kind == FieldKind::Float ||
                kind == FieldKind::Currency;
     }
-    bool isDateTime() const { return kind == FieldKind::DateTime; }
 };
 
 } // namespace db

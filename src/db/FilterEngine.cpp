@@ -150,7 +150,8 @@ const sqlite3_module kRowsModule = makeModule();
 FilterEngine::FilterEngine() {
     if (sqlite3_open_v2(":memory:", &FDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
         SQLITE_OK)
-        throw Error(QStringLiteral("Não foi possível preparar o filtro: %1")
+        throw Error(QStringLiteral("Não foi possível filtrar a lista: falta memória."), 0,
+                    QStringLiteral("Não foi possível preparar o filtro: %1")
                         .arg(QString::fromUtf8(sqlite3_errmsg(FDb))));
     // Same text encoding as the rows, so values pass through without conversion.
     sqlite3_exec(FDb, "PRAGMA encoding = 'UTF-16'", nullptr, nullptr, nullptr);
@@ -173,7 +174,8 @@ void FilterEngine::compile(const QString &expression, const QList<FieldDef> &fie
     check(FDb,
           sqlite3_exec(FDb, "CREATE VIRTUAL TABLE temp.r USING talvo_rows", nullptr, nullptr,
                        nullptr),
-          QStringLiteral("Não foi possível preparar o filtro"));
+          QStringLiteral("Não foi possível preparar o filtro"),
+          QStringLiteral("Não foi possível filtrar a lista"));
 
     // Text compares without regard to case when asked, in = and < as well as in LIKE.
     const QString collate = caseInsensitive ? QStringLiteral(" COLLATE NOCASE_U") : QString();
@@ -201,13 +203,15 @@ void FilterEngine::compile(const QString &expression, const QList<FieldDef> &fie
         sqlite3_finalize(FStmt);
         FStmt = nullptr;
         throw Error(
-            QStringLiteral("Expressão de filtro inválida \"%1\": %2").arg(expression, detail), rc);
+            QStringLiteral("Não foi possível filtrar a lista: o filtro é inválido."), rc,
+            QStringLiteral("Expressão de filtro inválida \"%1\": %2").arg(expression, detail));
     }
     // A filter is a condition on one row; anything more (a second statement, a write) is refused.
     if (!sqlite3_stmt_readonly(FStmt)) {
         sqlite3_finalize(FStmt);
         FStmt = nullptr;
-        throw Error(QStringLiteral("Expressão de filtro inválida \"%1\"").arg(expression));
+        throw Error(QStringLiteral("Não foi possível filtrar a lista: o filtro é inválido."), 0,
+                    QStringLiteral("Expressão de filtro inválida \"%1\"").arg(expression));
     }
 }
 
@@ -225,9 +229,10 @@ void FilterEngine::evaluate(const Rows &rows, std::vector<char> &mask) {
     sqlite3_reset(FStmt);
     FRows = nullptr;
     if (rc != SQLITE_DONE)
-        throw Error(QStringLiteral("Falha ao aplicar o filtro: %1")
-                        .arg(QString::fromUtf8(sqlite3_errmsg(FDb))),
-                    rc);
+        throw Error(
+            QStringLiteral("Não foi possível filtrar a lista: ") + motivoParaUsuario(FDb, rc), rc,
+            QStringLiteral("Falha ao aplicar o filtro: %1")
+                .arg(QString::fromUtf8(sqlite3_errmsg(FDb))));
 }
 
 } // namespace db

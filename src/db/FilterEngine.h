@@ -5,6 +5,7 @@
 // expression becomes the WHERE clause of one prepared statement. No expression is parsed here.
 
 #include "db/Field.h"
+#include "db/RowStore.h"
 
 #include <QList>
 #include <QString>
@@ -19,7 +20,7 @@ namespace db {
 
 class FilterEngine {
 public:
-    using Rows = std::vector<std::vector<QVariant>>;
+    using Rows = RowStore;
 
     FilterEngine();
     ~FilterEngine();

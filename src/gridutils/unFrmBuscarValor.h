@@ -29,7 +29,6 @@ public:
     int count() const { return int(m_pares.size()); }
     bool isEmpty() const { return m_pares.isEmpty(); }
     void clear() { m_pares.clear(); }
-    const QList<std::pair<QString, QString>> &pares() const { return m_pares; }
 
 private:
     QList<std::pair<QString, QString>> m_pares;

@@ -21,6 +21,7 @@
 #include <string_view>
 
 #include "invoices/EnvioFatura.h"
+#include "pix/LeitorBRCode.h"
 #include "pix/MontarPayload.h"
 #include "pix/classCamposPix.h"
 #include "pix/classPayload.h"
@@ -127,10 +128,22 @@ pix::CamposPix camposPagamento(const RegistroFatura &r) {
 }
 
 QString payload(const pix::CamposPix &campos, double valor) {
+    // An invoice whose key was deleted would hand out a code that pays nobody.
+    if (campos.chave.trimmed().isEmpty())
+        throw FaturaError("Esta fatura está sem chave Pix (a chave que ela usava não está mais "
+                          "cadastrada). Edite a fatura e escolha a chave que recebe o pagamento.");
     const pix::PayloadPix r = pix::montarPayload(campos, valor);
     // Every document hands this code to a customer: one that banks refuse must not look good.
     if (!r.ok())
         throw FaturaError(r.erro().toStdString());
+    // Nor one that the program's own reader would call invalid.
+    const pix::LeituraBRCode leitura = pix::lerBRCode(r.payload);
+    for (const pix::ProblemaBRCode &p : leitura.problemas) {
+        if (p.gravidade == pix::Gravidade::Erro)
+            throw FaturaError((u"O código Pix desta fatura não é válido: "_s + p.mensagem +
+                               u" Corrija a chave ou os dados da fatura."_s)
+                                  .toStdString());
+    }
     return r.payload;
 }
 
@@ -371,6 +384,8 @@ struct FaturaPdf {
     QString detalhes;
     QString valor;
     qlonglong status = 0;
+    // A pending invoice past its due date reads "VENCIDA em dd/mm/aaaa"; empty otherwise.
+    QString vencidaEm;
     QString chave; // in display form
     QString tipo;
     QString payload;
@@ -649,12 +664,13 @@ private:
         const double larguraDentro = larguraCaixa - recuo - mm(4);
         const QFont fRotulo = fontePdf(8, true);
         const QFont fData = fontePdf(17, true);
-        const QFont fStatus = fontePdf(14, true);
+        const QFont fStatus = fontePdf(F.vencidaEm.isEmpty() ? 14 : 11, true);
         const double alturaCaixa = mm(5) + metricas(fRotulo).lineSpacing() + mm(1) +
                                    metricas(fData).lineSpacing() + mm(3.5) +
                                    metricas(fRotulo).lineSpacing() + mm(1) +
                                    metricas(fStatus).lineSpacing() + mm(5);
-        const QColor cor = corStatus(F.status);
+        const QColor cor =
+            corStatus(F.vencidaEm.isEmpty() ? F.status : storage::codigo(StatusFatura::Vencido));
         retangulo(QRectF(xCaixa, topo, larguraCaixa, alturaCaixa), kFundoCaixa);
         retangulo(QRectF(xCaixa, topo, mm(1.6), alturaCaixa), cor);
         double yb = topo + mm(5);
@@ -664,7 +680,8 @@ private:
         yb += metricas(fData).lineSpacing() + mm(3.5);
         rotulo(u"STATUS"_s, xCaixa + recuo, yb, larguraDentro);
         yb += metricas(fRotulo).lineSpacing() + mm(1);
-        texto(textoStatus(F.status), fStatus, cor, xCaixa + recuo, yb, larguraDentro);
+        texto(F.vencidaEm.isEmpty() ? textoStatus(F.status) : F.vencidaEm, fStatus, cor,
+              xCaixa + recuo, yb, larguraDentro);
 
         const int pagina = FPagina;
         double yc = topo;
@@ -893,6 +910,14 @@ QString SalvarFaturaComoPdf(const RegistroFatura &registro, const QString &pasta
     f.detalhes = r.detalhes;
     f.valor = u"R$ "_s + formatarValor(r.valor);
     f.status = r.status.toLongLong();
+    if (f.status == storage::codigo(StatusFatura::Pendente)) {
+        const QDate vence = r.data_vencimento.typeId() == QMetaType::QDateTime
+                                ? r.data_vencimento.toDateTime().date()
+                                : QDate::fromString(r.data_vencimento.toString().trimmed().left(10),
+                                                    u"yyyy-MM-dd"_s);
+        if (vence.isValid() && vence < QDate::currentDate())
+            f.vencidaEm = u"VENCIDA em "_s + vence.toString(u"dd/MM/yyyy"_s);
+    }
     f.chave = TPayload().FormatarBonito(r.chave);
     f.tipo = r.tipo;
 

@@ -163,9 +163,11 @@ void TExportarFaturas::GravarCsv(const QList<TLinhaExportada> &linhas, const QSt
     QSaveFile arquivo(caminho);
     if (!arquivo.open(QIODevice::WriteOnly) || arquivo.write(Csv(linhas).toUtf8()) < 0 ||
         !arquivo.commit())
-        throw ExportacaoError(u"Não foi possível gravar a planilha \"%1\": %2"_s
-                                  .arg(QDir::toNativeSeparators(caminho), arquivo.errorString())
-                                  .toStdString());
+        throw ExportacaoError(
+            u"Não foi possível gravar a planilha \"%1\": %2"_s
+                .arg(QDir::toNativeSeparators(caminho),
+                     platform::motivoDaFalhaAoGravar(caminho, arquivo.errorString()))
+                .toStdString());
 }
 
 bool TExportarFaturas::XlsxDisponivel() {
@@ -231,7 +233,7 @@ void TExportarFaturas::GravarXlsx(const QList<TLinhaExportada> &linhas, const QS
     {
         QTemporaryFile reserva(QFileInfo(caminho).absoluteDir().filePath(u".talvo-XXXXXX.xlsx"_s));
         if (!reserva.open())
-            throw falha(reserva.errorString());
+            throw falha(platform::motivoDaFalhaAoGravar(caminho, reserva.errorString()));
         reserva.setAutoRemove(false);
         parcial.nome = reserva.fileName();
     }
@@ -296,9 +298,12 @@ void TExportarFaturas::GravarXlsx(const QList<TLinhaExportada> &linhas, const QS
         const lxw_error fechou = pasta.fechar();
         anotar(fechou);
     }
+    // The library's reason is English: said in Portuguese, by what can be done about it.
+    if (erro == LXW_ERROR_CREATING_XLSX_FILE || erro == LXW_ERROR_CREATING_TMPFILE)
+        throw falha(platform::motivoDaFalhaAoGravar(parcial.nome, QString()) + u'.');
     if (erro != LXW_NO_ERROR)
-        throw falha(u"a biblioteca de planilhas recusou (%1)."_s.arg(
-            QString::fromUtf8(lxw_strerror(erro))));
+        throw falha(u"a planilha não pôde ser montada (erro %1 da biblioteca de planilhas)."_s.arg(
+            int(erro)));
     if (!platform::substituirArquivo(parcial.nome, caminho))
         throw falha(u"o arquivo não pôde ser substituído."_s);
     parcial.manter = true;

@@ -70,6 +70,11 @@ QString descricaoDoMes(const QString &modelo, const QDate &mes) {
     return base + u' ' + textoMes(mes);
 }
 
+QDate vencimentoDoMes(int dia, const QDate &emissao) {
+    const QDate noMes = vencimentoNoMes(dia, emissao);
+    return noMes >= emissao ? noMes : vencimentoNoMes(dia, emissao.addMonths(1));
+}
+
 bool mesDevido(const Recorrencia &r, const QDate &primeiro, const QDate &ultimoEmitido,
                const QDate &mes) {
     if (!primeiro.isValid() || !mes.isValid())
@@ -107,18 +112,13 @@ Marcacao lerRecorrencia(db::Connection &banco, qlonglong idFatura) {
 
 void marcarRecorrencia(db::Connection &banco, qlonglong idFatura, const Recorrencia &r) {
     storage::RepositorioFaturas faturas(banco);
-    banco.exec(QStringLiteral("SAVEPOINT marcar_recorrencia"));
-    try {
-        faturas.gravarRecorrencia(idFatura, std::clamp(r.dia, 1, 31),
-                                  r.ate.isValid() ? QVariant(guardarDia(r.ate)) : QVariant(),
-                                  r.meses > 0 ? QVariant(r.meses) : QVariant());
-        // The invoice is its own month's: that month is never issued again.
-        faturas.marcarMesDoModelo(idFatura);
-        banco.exec(QStringLiteral("RELEASE marcar_recorrencia"));
-    } catch (...) {
-        banco.exec(QStringLiteral("ROLLBACK TO marcar_recorrencia; RELEASE marcar_recorrencia"));
-        throw;
-    }
+    db::Transaction unidade(banco);
+    faturas.gravarRecorrencia(idFatura, std::clamp(r.dia, 1, 31),
+                              r.ate.isValid() ? QVariant(guardarDia(r.ate)) : QVariant(),
+                              r.meses > 0 ? QVariant(r.meses) : QVariant());
+    // The invoice is its own month's: that month is never issued again.
+    faturas.marcarMesDoModelo(idFatura);
+    unidade.commit();
 }
 
 void desmarcarRecorrencia(db::Connection &banco, qlonglong idFatura) {
@@ -146,7 +146,7 @@ QList<FaturaDoMes> faturasDoMes(db::Connection &banco, const QDate &hoje) {
         f.telefone = l[9].toString();
         f.descricao = descricaoDoMes(l[10].toString(), hoje);
         f.valor = l[11].toDouble();
-        f.vencimento = vencimentoNoMes(regra.dia, hoje);
+        f.vencimento = vencimentoDoMes(regra.dia, hoje);
         lista << f;
     }
     return lista;
@@ -157,27 +157,19 @@ QList<qlonglong> gerarFaturasDoMes(db::Connection &banco, const QDate &hoje) {
     // reading and writing; the record of issued months, unique by model and month, is the last
     // word either way.
     storage::RepositorioFaturas faturas(banco);
-    banco.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    db::Transaction unidade(banco);
     QList<qlonglong> novas;
-    try {
-        const QString mes = chaveMes(hoje);
-        for (const FaturaDoMes &f : faturasDoMes(banco, hoje)) {
-            if (!faturas.reservarMes(f.idModelo, mes))
-                continue;
-            const qlonglong id = faturas.inserirPendente(
-                f.idChave, f.cliente, f.email, f.telefone, f.descricao, proximoIdentificador(banco),
-                guardarDia(hoje), guardarDia(f.vencimento), f.valor);
-            faturas.ligarMes(f.idModelo, mes, id);
-            novas << id;
-        }
-        banco.exec(QStringLiteral("COMMIT"));
-    } catch (...) {
-        try {
-            banco.exec(QStringLiteral("ROLLBACK"));
-        } catch (const db::Error &) {
-        }
-        throw;
+    const QString mes = chaveMes(hoje);
+    for (const FaturaDoMes &f : faturasDoMes(banco, hoje)) {
+        if (!faturas.reservarMes(f.idModelo, mes))
+            continue;
+        const qlonglong id = faturas.inserirPendente(
+            f.idChave, f.cliente, f.email, f.telefone, f.descricao, proximoIdentificador(banco),
+            guardarDia(hoje), guardarDia(f.vencimento), f.valor);
+        faturas.ligarMes(f.idModelo, mes, id);
+        novas << id;
     }
+    unidade.commit();
     return novas;
 }
 

@@ -30,6 +30,9 @@ QString textoMes(const QDate &mes);
 QString chaveMes(const QDate &mes);
 // The day `dia` of the month of `mes`, or the month's last day when it is shorter.
 QDate vencimentoNoMes(int dia, const QDate &mes);
+// The due date of the copy issued on `emissao`: the next day `dia` (clamped as above) on or
+// after that day, so that no invoice is issued already overdue.
+QDate vencimentoDoMes(int dia, const QDate &emissao);
 // The description of a month's copy: the model's description with the month and year after
 // it ("Mensalidade" → "Mensalidade dezembro/2026"). A month/year the model's text already
 // ends with is replaced, not repeated; an empty description reads "Mensalidade <mês>/<ano>".

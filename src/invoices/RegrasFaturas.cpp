@@ -44,13 +44,20 @@ QString expressaoFiltro(const QString &busca, const QList<int> &status, const QD
         texto = u'(' + termos.join(QStringLiteral(" OR ")) + u')';
     }
     QStringList termos;
+    const QString dia = db::quoteLiteral(hoje.toString(QStringLiteral("yyyy-MM-dd")));
     for (int codigo : status) {
-        // "Vencido" is what the band counts as late: marked overdue, or pending and past due.
+        // The boxes split the list: "Vencido" is what the band counts as late (marked overdue,
+        // or pending and past due), "Pendente" what is pending and not yet due.
         if (codigo == storage::codigo(StatusFatura::Vencido))
             termos << QStringLiteral("status = %1 OR (status = %2 AND data_vencimento < ")
                               .arg(codigo)
                               .arg(storage::codigo(StatusFatura::Pendente)) +
-                          db::quoteLiteral(hoje.toString(QStringLiteral("yyyy-MM-dd"))) + u')';
+                          dia + u')';
+        else if (codigo == storage::codigo(StatusFatura::Pendente))
+            termos << QStringLiteral("(status = %1 AND (data_vencimento IS NULL OR "
+                                     "data_vencimento >= ")
+                              .arg(codigo) +
+                          dia + QStringLiteral("))");
         else
             termos << QStringLiteral("status = ") + QString::number(codigo);
     }
@@ -82,6 +89,19 @@ QString palavraStatus(const QVariant &status) {
     return TExportarFaturas::PalavraStatus(status);
 }
 
+bool pendenteVencida(const QVariant &status, const QVariant &vencimento, const QDate &hoje) {
+    const QDate vence =
+        vencimento.typeId() == QMetaType::QDateTime ? vencimento.toDateTime().date() : QDate();
+    return palavraStatus(status) == QStringLiteral("pendente") && vence.isValid() && vence < hoje;
+}
+
+QString palavraStatus(const QVariant &status, const QVariant &vencimento, const QDate &hoje) {
+    // Late, a pending invoice reads as the "Vencido" box and the band count it; the stored
+    // status stays pending.
+    return pendenteVencida(status, vencimento, hoje) ? QStringLiteral("vencido")
+                                                     : palavraStatus(status);
+}
+
 Celula pintarCelula(const QString &campo, const QVariant &status, const QVariant &vencimento,
                     const QString &exibido, const QColor &fundoJanela, const QColor &textoJanela,
                     const QDate &hoje) {
@@ -97,7 +117,7 @@ Celula pintarCelula(const QString &campo, const QVariant &status, const QVariant
     const QString palavra = palavraStatus(status);
 
     if (campo.compare(kStatus, Qt::CaseInsensitive) == 0) {
-        c.conteudo = palavra;
+        c.conteudo = palavraStatus(status, vencimento, hoje);
         if (palavra == QStringLiteral("pendente")) {
             if (vence.isValid() && vence < hoje) {
                 c.fundo = vermelho;

@@ -13,7 +13,8 @@ namespace listaFaturas {
 
 // The filter for a search text (client name, e-mail, telephone or identifier containing it,
 // accents and case aside, or an amount equal to it) and the status codes ticked, "Vencido"
-// (2) also taking pending invoices due before `hoje`; empty when neither narrows the list.
+// (2) also taking pending invoices due before `hoje` and "Pendente" (0) leaving them out;
+// empty when neither narrows the list.
 QString expressaoFiltro(const QString &busca, const QList<int> &status, const QDate &hoje);
 
 // How a cell of the list is drawn: background, text colour and text.
@@ -33,5 +34,9 @@ QString textoData(const QVariant &valor);
 QString textoMoeda(const QVariant &valor);
 // The word the list shows for a status code.
 QString palavraStatus(const QVariant &status);
+// The word for a row: a pending invoice due before `hoje` reads "vencido".
+QString palavraStatus(const QVariant &status, const QVariant &vencimento, const QDate &hoje);
+// Pending and due before `hoje`.
+bool pendenteVencida(const QVariant &status, const QVariant &vencimento, const QDate &hoje);
 
 } // namespace listaFaturas

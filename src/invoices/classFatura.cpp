@@ -111,6 +111,10 @@ QString TFatura::SalvarFaturaComoImagem(int id_fatura, int LarguraTotal, bool co
     return caminho;
 }
 
+QImage TFatura::ImagemFatura(int id_fatura, int LarguraTotal) {
+    return documentos::imagemFatura(lerRegistroExistente(id_fatura), LarguraTotal);
+}
+
 void TFatura::RenderizarFatura(const QImage &imagem, const QString &caminho, bool copiar) {
     if (copiar)
         QGuiApplication::clipboard()->setImage(imagem);

@@ -26,6 +26,8 @@ public:
     // the folder is still made). Returns the file's full path either way. Throws FaturaError
     // for a missing invoice (before any folder or file is made) or a failed write.
     static QString SalvarFaturaComoImagem(int id_fatura, int LarguraTotal, bool copiar);
+    // The same picture, neither saved nor put on the clipboard. Throws FaturaError as above.
+    static QImage ImagemFatura(int id_fatura, int LarguraTotal);
     // Writes the invoice as an A4 PDF beside its picture, under the picture's name ending in
     // ".pdf", laid out as an invoice in the program's proportional face: who is paid, the
     // customer, the due date and the status, the description and amount in a table, and

@@ -6,6 +6,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QCursor>
+#include <QFontMetricsF>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -145,6 +146,10 @@ TfraResumoFaturas::TfraResumoFaturas(QWidget *parent) : QFrame(parent) {
     FGrafico->addAxis(FEixoValores, Qt::AlignLeft);
     series->attachAxis(FEixoValores);
 
+    // The month labels shrink to the width of their bars as the window narrows: cut, "mar/26"
+    // would read "m...".
+    connect(FGrafico, &QChart::plotAreaChanged, this, [this] { ajustarRotulosMeses(); });
+
     chtMeses = new QChartView(FGrafico, this);
     chtMeses->setObjectName(u"chtMeses"_s);
     chtMeses->setRenderHint(QPainter::Antialiasing);
@@ -243,6 +248,7 @@ void TfraResumoFaturas::mostrar() {
     if (FEixoMeses->categories() != rotulos) {
         FEixoMeses->clear();
         FEixoMeses->append(rotulos);
+        ajustarRotulosMeses();
     }
     FRecebido->remove(0, FRecebido->count());
     FRecebido->append(recebido);
@@ -250,6 +256,37 @@ void TfraResumoFaturas::mostrar() {
     FAReceberMes->append(aReceber);
     FEixoValores->setRange(0, std::max(100.0, qreal(maior) / 100.0 * 1.05));
     FEixoValores->applyNiceNumbers();
+}
+
+void TfraResumoFaturas::ajustarRotulosMeses() {
+    const QStringList rotulos = FEixoMeses->categories();
+    if (rotulos.isEmpty())
+        return;
+    const qreal largura = FGrafico->plotArea().width() / qreal(rotulos.size());
+    QFont fonte = FEixoMeses->labelsFont();
+    if (FFonteMeses <= 0)
+        FFonteMeses = fonte.pointSizeF() > 0 ? fonte.pointSizeF() : 9;
+    const auto maisLargo = [&rotulos](const QFont &f) {
+        const QFontMetricsF m(f);
+        qreal maior = 0;
+        for (const QString &r : rotulos)
+            maior = std::max(maior, m.horizontalAdvance(r));
+        return maior;
+    };
+    // What the axis keeps free around a label: a label wider than its bars less this is cut.
+    constexpr qreal kFolga = 14;
+    qreal tamanho = FFonteMeses;
+    fonte.setPointSizeF(tamanho);
+    while (tamanho > 6 && maisLargo(fonte) + kFolga > largura) {
+        tamanho -= 0.5;
+        fonte.setPointSizeF(tamanho);
+    }
+    // Too narrow even in small type: the labels stand upright.
+    const int angulo = maisLargo(fonte) + kFolga > largura ? -90 : 0;
+    if (fonte != FEixoMeses->labelsFont())
+        FEixoMeses->setLabelsFont(fonte);
+    if (FEixoMeses->labelsAngle() != angulo)
+        FEixoMeses->setLabelsAngle(angulo);
 }
 
 void TfraResumoFaturas::mostrarErro(const QString &motivo) {

@@ -62,6 +62,7 @@ private:
     };
     Marca marcaAtual() const;
     QDate hoje() const;
+    void ajustarRotulosMeses();
 
     QDate FHoje;
     Marca FMarca;
@@ -74,4 +75,5 @@ private:
     QBarSet *FAReceberMes = nullptr;
     QBarCategoryAxis *FEixoMeses = nullptr;
     QValueAxis *FEixoValores = nullptr;
+    qreal FFonteMeses = 0; // the month labels' own size, before any shrinking
 };

@@ -6,6 +6,7 @@
 #include "gridutils/classDBGridUtils.h"
 #include "gridutils/unFrmBuscarValor.h"
 #include "invoices/AbrirEnvio.h"
+#include "invoices/CasosFaturas.h"
 #include "invoices/EnvioFatura.h"
 #include "invoices/ExportarFaturas.h"
 #include "invoices/FaturasMensais.h"
@@ -30,6 +31,7 @@
 #include "widgets/JanelaAberta.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDir>
@@ -50,6 +52,7 @@
 #include <QStyledItemDelegate>
 
 #include <exception>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -131,13 +134,26 @@ public:
             QVariant novo = value;
             if (campo.compare(kValor, Qt::CaseInsensitive) == 0 && !value.isNull()) {
                 const bool texto = value.typeId() == QMetaType::QString;
-                const ValorLido v =
-                    LerValor(texto ? value.toString() : pix::textoValor(value.toDouble()));
-                if (!v.ok()) {
-                    mostrarErro(v.erro);
+                const QString digitado =
+                    texto ? value.toString() : pix::textoValor(value.toDouble());
+                const QString recusa = casosFaturas::recusaValor(digitado);
+                if (!recusa.isEmpty()) {
+                    mostrarErro(recusa);
                     return false;
                 }
-                novo = v.reais();
+                novo = LerValor(digitado).reais();
+            }
+            // Nor may an identifier typed in the list repeat one of another open invoice.
+            if (campo.compare(QStringLiteral("identificador"), Qt::CaseInsensitive) == 0 &&
+                dtmPrincipal && dtmPrincipal->fdConnection) {
+                const QString recusa = casosFaturas::recusaIdentificador(
+                    *dtmPrincipal->fdConnection, value.toString(),
+                    ds->isNull(kFatura) ? 0 : ds->asInteger(kFatura),
+                    ds->isNull(kStatus) ? 0 : int(ds->asInteger(kStatus)));
+                if (!recusa.isEmpty()) {
+                    mostrarErro(recusa);
+                    return false;
+                }
             }
             if (ds->state() == db::DataSet::State::Browse)
                 ds->edit();
@@ -222,6 +238,11 @@ TfrmFaturas::TfrmFaturas(QWidget *owner) : QWidget(owner, Qt::Window) {
     buscar->setToolTip(QStringLiteral("Filtrar"));
     connect(buscar, &QAction::triggered, this, &TfrmFaturas::edtFiltroInvokeSearch);
     connect(edtFiltro, &QLineEdit::returnPressed, this, &TfrmFaturas::edtFiltroInvokeSearch);
+    // Emptied (its clear button, or the text deleted), the box no longer narrows the list.
+    connect(edtFiltro, &QLineEdit::textChanged, this, [this](const QString &texto) {
+        if (texto.trimmed().isEmpty())
+            edtFiltroInvokeSearch();
+    });
 
     pmStatus = new QMenu(this);
     pmStatus->setObjectName(QStringLiteral("pmStatus"));
@@ -306,7 +327,35 @@ TfrmFaturas::TfrmFaturas(QWidget *owner) : QWidget(owner, Qt::Window) {
 
 TfrmFaturas::~TfrmFaturas() = default;
 
+TfrmFaturas *TfrmFaturas::janelaEmEdicao() {
+    if (!emEdicao(qryFaturas()))
+        return nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        auto *janela = qobject_cast<TfrmFaturas *>(w);
+        if (janela && !janela->FFechando &&
+            janela->CardPanel1->currentWidget() == janela->cardEdicao)
+            return janela;
+    }
+    return nullptr;
+}
+
+bool TfrmFaturas::mostrarEdicaoEmCurso() {
+    TfrmFaturas *janela = janelaEmEdicao();
+    if (!janela)
+        return false;
+    janela->CardPanel1->setCurrentWidget(janela->cardEdicao);
+    janela->show();
+    janela->raise();
+    janela->activateWindow();
+    return true;
+}
+
 TfrmFaturas *TfrmFaturas::abrirNaChaveAtual(QWidget *owner, bool inserir) {
+    // An invoice being typed is brought forward rather than a second one started.
+    if (TfrmFaturas *emCurso = janelaEmEdicao()) {
+        mostrarEdicaoEmCurso();
+        return emCurso;
+    }
     db::DataSet *k = qryChaves();
     const int registro = k && k->isOpen() ? k->recNo() : 0;
     auto *janela = new TfrmFaturas(owner);
@@ -353,7 +402,8 @@ void TfrmFaturas::ligarDados() {
             if (valor)
                 return textoMoeda(v);
             if (campo.compare(kStatus, Qt::CaseInsensitive) == 0)
-                return palavraStatus(v);
+                return listaFaturas::palavraStatus(v, ds.valueAt(row, ds.fieldIndex(kVencimento)),
+                                                   QDate::currentDate());
             if (campo.compare(kEmissao, Qt::CaseInsensitive) == 0 ||
                 campo.compare(kVencimento, Qt::CaseInsensitive) == 0)
                 return textoData(v);
@@ -555,6 +605,9 @@ bool TfrmFaturas::eventFilter(QObject *watched, QEvent *event) {
         } else if (watched == edtNomeCliente && enter) {
             btnClienteClick();
             return true;
+        } else if (enter && salvaComEnter(watched)) {
+            btnSalvarClick();
+            return true;
         }
         break;
     }
@@ -590,6 +643,18 @@ bool TfrmFaturas::eventFilter(QObject *watched, QEvent *event) {
     return QWidget::eventFilter(watched, event);
 }
 
+bool TfrmFaturas::salvaComEnter(QObject *watched) const {
+    // Enter on the card saves it, as on a form; the boxes with a picker of their own keep their
+    // Enter, the description takes line breaks, and a button does what it says.
+    auto *w = qobject_cast<QWidget *>(watched);
+    if (!w || CardPanel1->currentWidget() != cardEdicao || !cardEdicao->isAncestorOf(w))
+        return false;
+    if (qobject_cast<QAbstractButton *>(w) && !qobject_cast<QCheckBox *>(w))
+        return false;
+    return w != edtValor && w != edtNomeCliente && w != mmoDescricao &&
+           !mmoDescricao->isAncestorOf(w);
+}
+
 void TfrmFaturas::btnFecharClick() {
     close();
 }
@@ -612,6 +677,9 @@ void TfrmFaturas::FormClose() {
 void TfrmFaturas::btnInserirClick() {
     comRelatorioDeErro([this] {
         db::DataSet *q = qryFaturas();
+        // Starting another would store the one being typed, which the user never saved.
+        if (mostrarEdicaoEmCurso())
+            return;
         CardPanel1->setCurrentWidget(cardEdicao);
         q->insert();
         CardPanel1->setCurrentWidget(cardEdicao);
@@ -631,13 +699,6 @@ void TfrmFaturas::mostrarValor(double valor) {
     edtValor->setText(l.toString(valor, 'g', 15));
 }
 
-double TfrmFaturas::valorDigitado() const {
-    const ValorLido v = LerValor(edtValor->text());
-    if (!v.ok())
-        throw std::runtime_error(v.erro.toStdString());
-    return v.reais();
-}
-
 void TfrmFaturas::btnEditarClick() {
     comRelatorioDeErro([this] {
         db::DataSet *q = qryFaturas();
@@ -647,6 +708,8 @@ void TfrmFaturas::btnEditarClick() {
                                        "botão!?"));
             return;
         }
+        if (mostrarEdicaoEmCurso())
+            return;
         CardPanel1->setCurrentWidget(cardEdicao);
         q->edit();
         CardPanel1->setCurrentWidget(cardEdicao);
@@ -663,59 +726,53 @@ void TfrmFaturas::btnEditarClick() {
 
 void TfrmFaturas::btnSalvarClick() {
     db::DataSet *q = qryFaturas();
-    bool pagaAoEntrar = false;
+    casosFaturas::FaturaSalva salva;
     try {
         if (!emEdicao(q))
             throw std::runtime_error("Não há fatura sendo inserida ou editada.");
-        db::DataSet *k = qryChaves();
-        if (!k || !k->isOpen() || k->recNo() == 0 || k->isNull(kChave))
-            throw std::runtime_error("Escolha a chave Pix que recebe o pagamento.");
-        const double valor = valorDigitado();
-        // Nothing is stored that could not be handed to a customer: the message then says
-        // the save failed, and so it did.
-        const QString recusa = TFatura::RecusaPagamento(
-            k->asString(QStringLiteral("chave")), k->asString(QStringLiteral("tipo")),
-            k->asString(QStringLiteral("nome")), k->asString(QStringLiteral("cidade")), valor,
-            edtIdentificador->text());
-        if (!recusa.isEmpty())
-            throw std::runtime_error(recusa.toStdString());
-        q->setValue(kEmissao, edtEmissao->date().startOfDay());
-        q->setValue(kVencimento, edtVencimento->date().startOfDay());
-        q->setValue(kStatus, cmbStatus->currentIndex() < 0 ? 0 : cmbStatus->currentIndex());
-        q->setValue(kChave, k->value(kChave));
-        q->setValue(kValor, valor);
-        // The boxes are bound to the record; a box the user never typed in still holds what
-        // it shows (an identifier made on insert, for one).
-        q->setValue(QStringLiteral("identificador"), edtIdentificador->text());
-        const bool nova = q->state() == db::DataSet::State::Insert;
-        q->post();
-        pagaAoEntrar = nova && q->asInteger(kStatus) == 1;
+        salva = casosFaturas::salvarFatura(*dtmPrincipal->fdConnection, faturaDigitada());
     } catch (const std::exception &e) {
-        mostrarErro(QStringLiteral("Houve um erro ao salvar.\n") + QString::fromUtf8(e.what()));
+        salva.recusa = QString::fromUtf8(e.what());
+    }
+    if (!salva.ok()) {
+        mostrarErro(QStringLiteral("Houve um erro ao salvar.\n") + salva.recusa);
         return;
     }
-    // The row is stored: what follows can no longer lose it, and a failure here must not be
-    // reported as a failed save.
-    salvarRepeticao(q->asInteger(kFatura));
+    // The invoice is stored: what follows can no longer lose it, and a failure here must not
+    // be reported as a failed save.
     try {
-        const QString identificador = q->asString(QStringLiteral("identificador"));
-        const qlonglong id = q->asInteger(kFatura);
-        // A status changed later is dated by the database; an invoice entered already paid
-        // was paid today.
-        if (pagaAoEntrar)
-            storage::RepositorioFaturas(*dtmPrincipal->fdConnection).gravarPagamentoHoje(id);
-        gerarFatura();
+        q->cancel();
         q->close();
         q->open();
-        q->locate(kFatura, id);
+        q->locate(kFatura, salva.idFatura);
+        mostrarFatura(int(salva.idFatura));
         CardPanel1->setCurrentWidget(cardLista);
-        servicos::logAdd(lcSucesso,
-                         QStringLiteral("Fatura ") + identificador + QStringLiteral(" salva!"));
+        servicos::logAdd(lcSucesso, QStringLiteral("Fatura ") + salva.identificador +
+                                        QStringLiteral(" salva!"));
     } catch (const std::exception &e) {
         CardPanel1->setCurrentWidget(cardLista);
         mostrarErro(QStringLiteral("A fatura foi salva, mas houve um erro ao mostrá-la.\n") +
                     QString::fromUtf8(e.what()));
     }
+}
+
+casosFaturas::FaturaDigitada TfrmFaturas::faturaDigitada() const {
+    const db::DataSet *q = qryFaturas();
+    const db::DataSet *k = qryChaves();
+    casosFaturas::FaturaDigitada f;
+    f.idFatura = q->state() == db::DataSet::State::Edit ? q->asInteger(kFatura) : 0;
+    f.idChave = k && k->isOpen() && k->recNo() > 0 ? k->asInteger(kChave) : 0;
+    f.nomeCliente = edtNomeCliente->text();
+    f.email = edtEmail->text();
+    f.telefone = edtTelefone->text();
+    f.descricao = mmoDescricao->toPlainText();
+    f.identificador = edtIdentificador->text();
+    f.valor = edtValor->text();
+    f.emissao = edtEmissao->date();
+    f.vencimento = edtVencimento->date();
+    f.status = cmbStatus->currentIndex() < 0 ? 0 : cmbStatus->currentIndex();
+    f.repetir = repeticaoDigitada();
+    return f;
 }
 
 void TfrmFaturas::btnCancelarClick() {
@@ -774,12 +831,23 @@ void TfrmFaturas::Pendente1Click() {
 
 void TfrmFaturas::usarStatus(int codigo) {
     db::DataSet *q = qryFaturas();
-    if (listaVazia())
+    const std::optional<StatusFatura> status = storage::statusDoCodigo(codigo);
+    // An invoice being typed on the card is stored only by "Salvar".
+    if (listaVazia() || !status || q->state() == db::DataSet::State::Insert ||
+        CardPanel1->currentWidget() == cardEdicao)
         return;
-    if (!emEdicao(q))
-        q->edit();
-    q->setValue(kStatus, codigo);
-    q->post();
+    // A change typed in the list is kept, as leaving its row keeps it.
+    if (emEdicao(q))
+        q->post();
+    const qlonglong id = q->asInteger(kFatura);
+    const QString recusa = casosFaturas::mudarStatus(*dtmPrincipal->fdConnection, id, *status);
+    if (!recusa.isEmpty()) {
+        mostrarErro(recusa);
+        return;
+    }
+    q->close();
+    q->open();
+    q->locate(kFatura, id);
 }
 
 void TfrmFaturas::btnGerarClick() {
@@ -882,8 +950,10 @@ void TfrmFaturas::dbgDadosTitleClick(int column) {
 }
 
 void TfrmFaturas::gerarFatura() {
-    db::DataSet *q = qryFaturas();
-    const int id = int(q->asInteger(kFatura));
+    mostrarFatura(int(qryFaturas()->asInteger(kFatura)));
+}
+
+void TfrmFaturas::mostrarFatura(int id) {
     const QString texto = TFatura::GerarTextoFatura(id, 50, false);
     auto *ver = new TfrmVerFatura(this);
     if (!ver->isWindow())

@@ -9,7 +9,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
+#include "invoices/CasosFaturas.h"
 #include "invoices/RegrasFaturas.h"
 #include "ui_unFrmFaturas.h"
 
@@ -71,7 +73,13 @@ public:
     // Opens a window owned by `owner` on the key that is current now: opening moves the keys
     // data set to the current invoice's key, so the key is remembered and put back. With
     // `inserir`, a new invoice for that key is started at once.
+    // While an invoice is being typed, the window whose card shows it stays the only one: it
+    // is brought forward instead.
     static TfrmFaturas *abrirNaChaveAtual(QWidget *owner, bool inserir);
+    // The window whose card shows the invoice being typed; null when none is.
+    static TfrmFaturas *janelaEmEdicao();
+    // Brings that window forward; false when no invoice is being typed.
+    static bool mostrarEdicaoEmCurso();
 
     // Rebuilds the invoices filter from the search box and the four status boxes.
     void AtualizarFiltro();
@@ -162,11 +170,14 @@ private:
     void escolherDescricaoEValor();
     void escolherCliente();
     void mostrarValor(double valor);
-    double valorDigitado() const;
+    void mostrarFatura(int id);
+    bool salvaComEnter(QObject *watched) const;
+    // The invoice on the card as typed.
+    casosFaturas::FaturaDigitada faturaDigitada() const;
     // Monthly repetition and customers remembered (unFrmFaturasMensal.cpp).
     void montarMensal();
     void mostrarRepeticao();
-    void salvarRepeticao(qlonglong idFatura);
+    std::optional<mensal::Recorrencia> repeticaoDigitada() const;
     void atualizarClientes();
     void usarCliente(const QModelIndex &index);
 

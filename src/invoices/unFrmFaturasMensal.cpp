@@ -168,25 +168,16 @@ void TfrmFaturas::mostrarRepeticao() {
     habilitarRepeticao(this);
 }
 
-void TfrmFaturas::salvarRepeticao(qlonglong idFatura) {
-    try {
-        db::Connection &banco = *dtmPrincipal->fdConnection;
-        if (!ckbRepetir->isChecked()) {
-            mensal::desmarcarRecorrencia(banco, idFatura);
-            return;
-        }
-        mensal::Recorrencia r;
-        r.dia = spnDiaRepetir->value();
-        if (cmbFimRepetir->currentIndex() == 1)
-            r.ate = edtRepetirAte->date();
-        else if (cmbFimRepetir->currentIndex() == 2)
-            r.meses = spnRepetirMeses->value();
-        mensal::marcarRecorrencia(banco, idFatura, r);
-    } catch (const std::exception &e) {
-        mostrarErro(QStringLiteral("A fatura foi salva, mas não foi possível guardar a "
-                                   "repetição mensal.\n") +
-                    QString::fromUtf8(e.what()));
-    }
+std::optional<mensal::Recorrencia> TfrmFaturas::repeticaoDigitada() const {
+    if (!ckbRepetir->isChecked())
+        return std::nullopt;
+    mensal::Recorrencia r;
+    r.dia = spnDiaRepetir->value();
+    if (cmbFimRepetir->currentIndex() == 1)
+        r.ate = edtRepetirAte->date();
+    else if (cmbFimRepetir->currentIndex() == 2)
+        r.meses = spnRepetirMeses->value();
+    return r;
 }
 
 void TfrmFaturas::atualizarClientes() {

@@ -94,11 +94,10 @@ void TfrmVerFatura::btnSalvarPdfClick() {
 
 void TfrmVerFatura::btnVerImagemClick() {
     comRelatorioDeErro([this] {
-        TFatura::SalvarFaturaComoImagem(gIdFatura, 50, true);
+        // Looking at the picture leaves the clipboard as the user had it.
+        const QImage imagem = TFatura::ImagemFatura(gIdFatura, 50);
         auto *viewer = new TfrmImageView(this);
-        const QImage imagem = QGuiApplication::clipboard()->image();
-        if (!imagem.isNull())
-            viewer->Image1->setPicture(imagem);
+        viewer->Image1->setPicture(imagem);
         viewer->show();
     });
 }

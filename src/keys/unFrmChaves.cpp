@@ -3,7 +3,7 @@
 #include "db/DataSet.h"
 #include "db/DataSetModel.h"
 #include "gridutils/classDBGridUtils.h"
-#include "pix/VerificarPayload.h"
+#include "pix/RegraChave.h"
 #include "pix/classPayload.h"
 #include "qrimage/unFrmGerarQR.h"
 #include "shell/GuardaHandler.h"
@@ -11,6 +11,7 @@
 #include "shell/classMemoLog.h"
 #include "shell/unDtmPrincipal.h"
 #include "shell/unFrmMsg.h"
+#include "storage/ApagarChave.h"
 #include "storage/Repositorios.h"
 #include "widgets/AvisoCidade.h"
 #include "widgets/DataSetView.h"
@@ -44,10 +45,6 @@ void registrar(TLogColor cor, const QString &texto) {
     servicos::logAdd(cor, texto);
 }
 
-const TPayload &payload() {
-    return servicos::gPayLoad();
-}
-
 } // namespace
 
 TfrmChaves::TfrmChaves(QWidget *owner) : QWidget(owner, Qt::Window) {
@@ -58,6 +55,7 @@ TfrmChaves::TfrmChaves(QWidget *owner) : QWidget(owner, Qt::Window) {
     cmbTipo->addItems(TPayload::tiposChave());
     cmbTipo->setCurrentIndex(-1);
     avisarCidadeCortada(edtCidade);
+    avisarNomeCortado(edtNome);
 
     // The search box also offers a button, as search boxes do; Enter runs the same search.
     QAction *buscar = edtMasterFiltro->addAction(
@@ -117,6 +115,24 @@ void TfrmChaves::ligarDados() {
                          {QStringLiteral("nome"), QStringLiteral("Nome"), 150},
                          {QStringLiteral("cidade"), QStringLiteral("Cidade"), 100},
                          {QStringLiteral("descricao"), QStringLiteral("Descrição"), 300}});
+    // A stored key no bank would find is marked in the list, and says why.
+    FModelo->setDataHook(
+        [this](const db::DataSet &ds, int row, const QString &campo, int role) -> QVariant {
+            if (campo.compare(QStringLiteral("chave"), Qt::CaseInsensitive) != 0 ||
+                (role != Qt::DecorationRole && role != Qt::ToolTipRole &&
+                 role != Qt::AccessibleDescriptionRole))
+                return QVariant();
+            // The row being typed is judged when it is saved.
+            if (ds.state() == db::DataSet::State::Insert && row == ds.recNo() - 1)
+                return QVariant();
+            const QString problema = problemaDaLinha(ds, row);
+            if (problema.isEmpty())
+                return QVariant();
+            if (role == Qt::DecorationRole)
+                return style()->standardIcon(QStyle::SP_MessageBoxWarning);
+            return QStringLiteral("Esta chave não serve para receber Pix: ") + problema +
+                   QStringLiteral(" Edite-a para corrigir.");
+        });
     db::attachTo(FModelo, dbgDados);
     QHeaderView *titulos = dbgDados->horizontalHeader();
     titulos->setSectionsClickable(true);
@@ -184,16 +200,21 @@ void TfrmChaves::selecionarTipo(const QString &tipo) {
     cmbTipo->setCurrentIndex(tipo.isEmpty() ? -1 : cmbTipo->findText(tipo, Qt::MatchExactly));
 }
 
+QString TfrmChaves::problemaDaLinha(const db::DataSet &ds, int row) {
+    return pix::problemaChaveGuardada(
+        ds.valueAt(row, ds.fieldIndex(QStringLiteral("chave"))).toString(),
+        ds.valueAt(row, ds.fieldIndex(QStringLiteral("tipo"))).toString());
+}
+
 void TfrmChaves::detectarPix() {
-    // Rewritten, a mistyped CPF would pass for a telephone number; left as typed, saving
-    // refuses it and says why.
-    if (!edtChavePix->text().trimmed().isEmpty() && !RecusaChave(edtChavePix->text()).isEmpty()) {
+    // A refused key stays as typed and gets no type: saving refuses it and says why.
+    const pix::ChaveLida lida = pix::lerChave(edtChavePix->text());
+    if (!lida.ok()) {
         selecionarTipo(QString());
         return;
     }
-    const TPayload &p = payload();
-    const QString chave = p.FormatarParaPix(edtChavePix->text());
-    const QString tipo = p.DetectarTipoPix(chave);
+    const QString &chave = lida.chave;
+    const QString &tipo = lida.tipo;
     db::DataSet *q = qryChaves();
     // The fields are data-aware: while a row is being entered the rewritten values belong in
     // the row too, or saving would store what the user typed instead.
@@ -325,7 +346,16 @@ void TfrmChaves::btnExcluirClick() {
             q->cancel();
         if (eraNova || q->isEmpty())
             return;
-        q->remove();
+        const storage::ResultadoApagarChave r = storage::apagarChave(
+            *dtmPrincipal->fdConnection, q->asInteger(QStringLiteral("id_chave")));
+        if (!r.apagada) {
+            servicos::logAdd(lcErro, r.recusa);
+            mostrarErro(r.recusa);
+            return;
+        }
+        q->close();
+        q->open();
+        servicos::logAdd(lcMaroon, QStringLiteral("Chave ") + chave + QStringLiteral(" apagada"));
         emit chavesAlteradas();
     });
 }
@@ -353,13 +383,19 @@ void TfrmChaves::btnSalvarClick() {
             q->edit();
             FAlteracaoPropria = true;
         }
-        // The key as typed, before any rewriting would hide a mistake.
-        const QString recusa = RecusaChave(q->asString(QStringLiteral("chave")));
-        if (!recusa.isEmpty()) {
-            mostrarErro(recusa);
+        // The one key rule: a key it refuses is never stored; one it accepts is stored in the
+        // form the bank's directory holds, with its type.
+        const pix::ChaveLida lida =
+            pix::lerChave(q->asString(QStringLiteral("chave")), cmbTipo->currentText());
+        if (!lida.ok()) {
+            mostrarErro(lida.erro);
             edtChavePix->setFocus();
             return;
         }
+        if (q->asString(QStringLiteral("chave")) != lida.chave)
+            q->setValue(QStringLiteral("chave"), lida.chave);
+        if (cmbTipo->currentText() != lida.tipo)
+            selecionarTipo(lida.tipo);
         // Invoices already sent carry the key in their codes: changing it is asked first.
         if (q->state() == db::DataSet::State::Edit &&
             q->asString(QStringLiteral("chave")) != FChaveOriginal) {
@@ -394,7 +430,8 @@ void TfrmChaves::btnSalvarClick() {
         else
             mostrarErro(QStringLiteral("Houve um erro ao salvar. A chave continua na tela para "
                                        "você tentar de novo.\n") +
-                        e.message());
+                            e.message(),
+                        e.detalhe());
     } catch (const std::exception &) {
         mostrarErro(QStringLiteral("Houve um erro ao salvar. Verifique se esta chave já está "
                                    "cadastrada e tente novamente"));

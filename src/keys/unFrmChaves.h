@@ -10,6 +10,7 @@
 class QKeyEvent;
 class QLabel;
 namespace db {
+class DataSet;
 class DataSetModel;
 class FieldLink;
 } // namespace db
@@ -75,6 +76,8 @@ private:
     void selecionarTipo(const QString &tipo);
     void mostrarSituacao();
     static int faturasDaChave(const QVariant &idChave);
+    // Why the key of row `row` (0-based) would reach no bank; empty when it is a good key.
+    static QString problemaDaLinha(const db::DataSet &ds, int row);
 
     db::DataSetModel *FModelo = nullptr;
     QList<db::FieldLink *> FLinks;

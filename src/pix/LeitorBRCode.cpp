@@ -380,6 +380,29 @@ void Leitor::verificarChave(const ObjetoBRCode &chave, const QString &caminho) {
              u"\"%3\"."_s.arg(k, nomes.value(m_l.tipoChave), forma));
 }
 
+// The version in a BR Code template ("0017BR.GOV.BCB.BRCODE01051.0.0"), or an empty text when
+// the template is another's or cannot be read. Payment-system templates are the maker's own:
+// banks do not read them, so nothing here is a fault of the code.
+QString versaoDoBRCode(const QString &valor) {
+    QString gui, versao;
+    for (qsizetype p = 0; p + 4 <= valor.size();) {
+        const QStringView id = QStringView(valor).mid(p, 2);
+        const QStringView tamanho = QStringView(valor).mid(p + 2, 2);
+        if (!soAlgarismos(id) || !soAlgarismos(tamanho))
+            return {};
+        const qsizetype n = tamanho.toInt();
+        if (p + 4 + n > valor.size())
+            return {};
+        const QString conteudo = valor.mid(p + 4, n);
+        if (id == u"00")
+            gui = conteudo;
+        else if (id == u"01")
+            versao = conteudo;
+        p += 4 + n;
+    }
+    return gui.compare(u"BR.GOV.BCB.BRCODE"_s, Qt::CaseInsensitive) == 0 ? versao : QString();
+}
+
 bool ehGuiPix(const ObjetoBRCode &conta) {
     const ObjetoBRCode *gui = achar(conta.filhos, 0);
     return gui != nullptr && gui->valor.compare(u"br.gov.bcb.pix"_s, Qt::CaseInsensitive) == 0;
@@ -440,6 +463,13 @@ void Leitor::verificarConta(bool inteiro) {
         m_l.infoAdicional = info->valor;
     if (url != nullptr)
         m_l.url = url->valor;
+    if (const ObjetoBRCode *saque = achar(conta.filhos, 3); saque != nullptr && pix != nullptr) {
+        m_l.ispbSaque = saque->valor;
+        if (saque->tamanho != 8 || !soAlgarismos(saque->valor))
+            problema(Gravidade::Erro, conta.id + u".03"_s, saque->posicao,
+                     u"O participante do Pix Saque/Troco (%1.03) deve ser um ISPB de 8 "
+                     u"algarismos, mas é \"%2\"."_s.arg(conta.id, saque->valor.left(40)));
+    }
     m_l.dinamico = url != nullptr && chave == nullptr;
     if (chave != nullptr && pix != nullptr)
         verificarChave(*chave, conta.id + u".01"_s);
@@ -519,6 +549,8 @@ void Leitor::verificarAdicionais(const ObjetoBRCode *adicionais) {
                  u"(62.05), \"***\" quando não há."_s);
         return;
     }
+    if (const ObjetoBRCode *modelo = achar(adicionais->filhos, 50))
+        m_l.versaoBRCode = versaoDoBRCode(modelo->valor);
     const ObjetoBRCode *id = achar(adicionais->filhos, 5);
     if (id == nullptr) {
         // An empty or broken 62 has its own report.

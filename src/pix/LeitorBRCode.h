@@ -19,7 +19,8 @@
 //           currency (53) other than "986"; amount (54) that is not a number, is negative, is
 //           zero or longer than 13; country (58) other than "BR"; 59, 60 missing; an
 //           identifier (62.05) longer than 25 or with characters other than letters and
-//           digits; a control character; a CRC that does not match.
+//           digits; a Pix Saque/Troco participant (26-51 / 03) that is not an 8-digit ISPB; a
+//           control character; a CRC that does not match.
 //           A text over 512 characters (the BR Code limit); a URL (26-51 / 25, or the recurrence
 //           URL of Pix Automático) written with a scheme ("https://"), which the Pix rules leave
 //           out and banks prepend.
@@ -77,6 +78,9 @@ struct LeituraBRCode {
     QString tipoChave;     // TPayload::DetectarTipoPix of the key, or "ALEATORIA"; empty if unknown
     QString infoAdicional; // 26-51 / 02
     QString url;           // 26-51 / 25 (dynamic codes)
+    // Pix Saque/Troco: 26-51 / 03, the ISPB (8 digits) of the participant that hands out the
+    // cash.
+    QString ispbSaque;
     QString categoria;     // 52
     QString moeda;         // 53
     QString valor;         // 54, as written ("1234.50")
@@ -84,6 +88,9 @@ struct LeituraBRCode {
     QString nome;          // 59
     QString cidade;        // 60
     QString identificador; // 62 / 05
+    // The BR Code version the maker declares: 62 / 50 / 01, in the template whose GUI (00) is
+    // "BR.GOV.BCB.BRCODE" ("1.0.0"). Empty without that template.
+    QString versaoBRCode;
     QString crcEncontrado; // 63
     QString crcEsperado;   // computed over the text up to and including "6304" (UTF-8 bytes;
                            // the one-byte-per-character form when that is the one found)

@@ -1,5 +1,6 @@
 #include "pix/MontarPayload.h"
 
+#include "pix/RegraChave.h"
 #include "pix/ValorDigitado.h"
 #include "pix/VerificarPayload.h"
 #include "pix/classCamposPix.h"
@@ -21,6 +22,12 @@ bool letraOuAlgarismoAscii(QChar c) {
 }
 
 PayloadPix construir(PayloadPix r, const CamposPix &campos) {
+    // A key no bank can find pays nobody: no code is made with it.
+    const ChaveLida chave = lerChave(campos.chave, campos.tipo);
+    if (!chave.ok()) {
+        r.recusa = chave.erro;
+        return r;
+    }
     const TPayload gerador;
     const QString codigo =
         gerador.GerarPayload(r.chave, campos.nome, campos.cidade, r.valor, r.identificador);

@@ -10,15 +10,22 @@ namespace {
 constexpr qint64 kMaxCentavos = 999'999'999'999;
 
 QString mensagemNaoEValor(const QString &texto) {
-    return u"O valor \"%1\" não é um valor em reais. Escreva-o na forma brasileira, como 10,50 ou "
-           u"1.234,56."_s.arg(texto.trimmed());
+    return u"O valor \"%1\" não é um valor em reais. Escreva-o na forma brasileira (ex.: 10,50 ou "
+           u"1.234,56)."_s.arg(texto.trimmed());
 }
 
 } // namespace
 
 ValorLido LerValor(const QString &texto) {
     ValorLido r;
-    const QString limpo = texto.trimmed();
+    // "R$ 10" is how an amount is written on every price tag: the currency is no part of it.
+    static const QRegularExpression moeda(uR"(^([+-]?)\s*R\$\s*)"_s,
+                                          QRegularExpression::CaseInsensitiveOption);
+    const QString limpo = texto.trimmed().replace(moeda, u"\\1"_s);
+    if (limpo.isEmpty() && !texto.trimmed().isEmpty()) {
+        r.erro = mensagemNaoEValor(texto); // "R$" and no amount
+        return r;
+    }
     if (limpo.isEmpty()) {
         r.vazio = true;
         r.texto = u"0"_s;
@@ -26,9 +33,9 @@ ValorLido LerValor(const QString &texto) {
     }
 
     // Whole reais, written plainly or grouped by thousands with dots; then the decimals after
-    // a comma, or exactly two after a dot when there is no comma.
+    // a comma (none at all in "10,"), or exactly two after a dot when there is no comma.
     static const QRegularExpression forma(
-        uR"(^([+-]?)(\d+|\d{1,3}(?:\.\d{3})+)?(?:,(\d+)|\.(\d{2}))?$)"_s);
+        uR"(^([+-]?)(\d+|\d{1,3}(?:\.\d{3})+)?(?:,(\d*)|\.(\d{2}))?$)"_s);
     const QRegularExpressionMatch m = forma.match(limpo);
     const QString inteira = m.captured(2);
     const QString decimais = m.hasCaptured(3) ? m.captured(3) : m.captured(4);

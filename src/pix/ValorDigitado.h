@@ -5,7 +5,8 @@
 // An amount as a Brazilian user types it, read the same way wherever one is typed (the QR
 // window, the invoices, the command line), whatever the machine's locale.
 //
-// Accepted: "12", "12,5", "12,50", " 7,25 ", "1.234,56" (dots grouping thousands), "1.234" and
+// Accepted: "12", "12,5", "12,50", " 7,25 ", "10," (a comma with no cents), "R$ 10,50" (the
+// currency in front), "1.234,56" (dots grouping thousands), "1.234" and
 // "12.50" (a dot before exactly two final digits and no comma is a decimal point typed out of
 // habit). Refused, each with its own message: text that is no amount ("abc", "12,5O", "1.5",
 // "inf"), a negative amount, more than two decimal places, and more than a payload carries.

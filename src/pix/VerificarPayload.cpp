@@ -1,8 +1,7 @@
 #include "pix/VerificarPayload.h"
 
+#include "pix/RegraChave.h"
 #include "pix/classPayload.h"
-
-#include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
 
@@ -56,52 +55,35 @@ QString AvisoNomeBeneficiario(const QString &NomeBeneficiario) {
            u"lugar do nome, e o pagador não vê quem recebe."_s;
 }
 
-QString AvisoCidadeCortada(const QString &CidadeBeneficiario) {
-    const QString decomposto = CidadeBeneficiario.normalized(QString::NormalizationForm_KD);
+namespace {
+
+// The text as the payload carries it before it is cut: accents off, printable ASCII only.
+QString asciiDoPayload(const QString &texto) {
+    const QString decomposto = texto.normalized(QString::NormalizationForm_KD);
     QString ascii;
     for (QChar c : decomposto) {
         if (c.unicode() >= 0x20 && c.unicode() <= 0x7E)
             ascii.append(c);
     }
+    return ascii;
+}
+
+} // namespace
+
+QString AvisoCidadeCortada(const QString &CidadeBeneficiario) {
+    const QString ascii = asciiDoPayload(CidadeBeneficiario);
     if (ascii.size() <= 15)
         return QString();
     return u"O código Pix leva só 15 caracteres da cidade: vai \"%1\"."_s.arg(ascii.left(15));
 }
 
-QString RecusaChave(const QString &ChavePix) {
-    const QString chave = ChavePix.trimmed();
-    if (chave.isEmpty())
-        return u"A chave Pix está vazia. Informe um telefone com DDD, um e-mail, um CPF, um CNPJ "
-               u"ou uma chave aleatória."_s;
-
-    const TPayload pix;
-    if (chave.contains(u'@')) {
-        // One "@", a name before it, and a domain after it with a dot that is neither its first
-        // nor its last character: "ana@" and "ana@gmail" reach nobody.
-        const qsizetype arroba = chave.indexOf(u'@');
-        const QString nome = chave.left(arroba);
-        const QString dominio = chave.mid(arroba + 1);
-        const qsizetype ponto = dominio.lastIndexOf(u'.');
-        const bool valido = !nome.isEmpty() && !dominio.contains(u'@') && ponto > 0 &&
-                            ponto < dominio.size() - 1 && !dominio.startsWith(u'.') &&
-                            !chave.contains(u' ');
-        if (!valido)
-            return u"O e-mail \"%1\" não é uma chave Pix válida: falta o nome antes do \"@\" ou "
-                   u"um domínio com ponto depois dele (como ana@exemplo.com)."_s.arg(chave);
+QString AvisoNomeCortado(const QString &NomeBeneficiario) {
+    const QString ascii = asciiDoPayload(NomeBeneficiario);
+    if (ascii.size() <= 25)
         return QString();
-    }
+    return u"O código Pix leva só 25 caracteres do nome: vai \"%1\"."_s.arg(ascii.left(25));
+}
 
-    // Written with CPF or CNPJ punctuation, the text is meant as one: with wrong check digits
-    // it is a mistyped document, not a telephone number.
-    static const QRegularExpression formaCpf(uR"(^\d{3}\.\d{3}\.\d{3}-\d{2}$)"_s);
-    static const QRegularExpression formaCnpj(uR"(^\d{2}\.\d{3}\.\d{3}/\d{4}-\d{2}$)"_s);
-    QString digitos = chave;
-    digitos.removeIf([](QChar c) { return c < u'0' || c > u'9'; });
-    if (formaCpf.match(chave).hasMatch() && !pix.ValidarCPF(digitos))
-        return u"O CPF %1 não é válido: confira os dígitos (os dois últimos não conferem com os "
-               u"outros)."_s.arg(chave);
-    if (formaCnpj.match(chave).hasMatch() && !pix.ValidarCNPJ(digitos))
-        return u"O CNPJ %1 não é válido: confira os dígitos (os dois últimos não conferem com os "
-               u"outros)."_s.arg(chave);
-    return QString();
+QString RecusaChave(const QString &ChavePix) {
+    return pix::lerChave(ChavePix).erro;
 }

@@ -20,9 +20,9 @@ QString AvisoNomeBeneficiario(const QString &NomeBeneficiario);
 // when the whole city goes in; else a note naming what goes in, for the field where it is typed.
 QString AvisoCidadeCortada(const QString &CidadeBeneficiario);
 
-// Whether a key typed by a person is one a bank can find, checked before it is rewritten into
-// payload form (which would turn a mistyped CPF into a telephone number). Empty when it may be
-// used; else what to correct, in Portuguese. Refused: an empty key; a text written as a CPF
-// ("123.456.789-09") or a CNPJ ("12.345.678/0001-95") whose check digits do not hold; an e-mail
-// without a name before its "@" or without a domain with a dot after it.
+// The same for the name, of which the payload carries at most 25 characters.
+QString AvisoNomeCortado(const QString &NomeBeneficiario);
+
+// Whether a key typed by a person is one a bank can find (pix::lerChave with no type given).
+// Empty when it may be used; else what to correct, in Portuguese.
 QString RecusaChave(const QString &ChavePix);

@@ -1,4 +1,5 @@
 #include "pix/classCamposPix.h"
+#include "pix/RegraChave.h"
 #include "pix/classPayload.h"
 
 namespace {
@@ -19,6 +20,10 @@ QString removerTodos(QString texto, std::initializer_list<char16_t> caracteres) 
 namespace pix {
 
 QString normalizarChave(const QString &chave, const QString &tipo) {
+    const ChaveLida lida = lerChave(chave, tipo);
+    if (lida.ok())
+        return lida.chave;
+    // Refused: cleaned as before, for the field to show; no payload is made with it.
     if (tipo == u"TELEFONE") {
         QString c = removerTodos(chave, {u'(', u')', u'-', u' '});
         if (!c.startsWith(u'+'))

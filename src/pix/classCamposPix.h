@@ -7,7 +7,8 @@
 // same data gives the same payload wherever it is shared.
 namespace pix {
 
-// The key cleaned for the type the user chose, not for what detection would say:
+// The key in payload form for the type the user chose (pix::lerChave), not for what
+// detection would say. A key the rule refuses is only cleaned of punctuation:
 // TELEFONE loses "(", ")", "-" and blanks and gains "+55" unless it starts with "+"; EMAIL
 // and ALEATORIA are lower-cased in the ASCII range (ALEATORIA also trimmed); CPF and CNPJ
 // lose ".", "-" and "/". Any other type leaves the key as it is.

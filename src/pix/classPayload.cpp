@@ -1,6 +1,7 @@
 #include "pix/classPayload.h"
 #include "pix/Crc16.h"
 #include "pix/MontarPayload.h"
+#include "pix/RegraChave.h"
 
 #include <QDate>
 #include <QLocale>
@@ -46,11 +47,6 @@ bool isAsciiDigit(QChar c) {
     return c.unicode() >= u'0' && c.unicode() <= u'9';
 }
 
-bool isAsciiHex(QChar c) {
-    const char16_t u = c.unicode();
-    return isAsciiDigit(c) || (u >= u'A' && u <= u'F') || (u >= u'a' && u <= u'f');
-}
-
 QString digitString(const QString &s) {
     QString d;
     d.reserve(s.size());
@@ -77,16 +73,21 @@ bool allSameAsFirst(const QString &s) {
     return true;
 }
 
-// Random keys are UUIDs written 8-4-4-4-12 with hexadecimal digits.
-bool isUuid(const QString &s) {
-    if (s.size() != 36)
-        return false;
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        const bool hyphenPlace = i == 8 || i == 13 || i == 18 || i == 23;
-        if (hyphenPlace ? s.at(i) != u'-' : !isAsciiHex(s.at(i)))
-            return false;
-    }
-    return true;
+// How a text looks, for display only: telephone numbers of customers (landlines included) and
+// refused keys are laid out by their digits as they always were.
+QString tipoPelaForma(const TPayload &p, const QString &Valor) {
+    if (Valor.contains(u'@'))
+        return kEmail();
+    if (Valor.startsWith(u'+') || (Valor.contains(u'(') && Valor.contains(u')')))
+        return kTelefone();
+    const QString d = digitString(Valor);
+    if (d.size() == 14)
+        return p.ValidarCNPJ(d) ? kCnpj() : kTelefone();
+    if (d.size() == 11)
+        return p.ValidarCPF(d) ? kCpf() : kTelefone();
+    if (d.size() >= 10)
+        return kTelefone();
+    return QString();
 }
 
 // Check digit of the CPF/CNPJ family: weighted sum mod 11, 0 for remainders 0 and 1.
@@ -183,23 +184,7 @@ QString TPayload::GerarPayload(const QString &ChavePix, const QString &NomeBenef
 }
 
 QString TPayload::DetectarTipoPix(const QString &Valor) const {
-    if (Valor.contains(u'@'))
-        return kEmail();
-    if (isUuid(trimBlanks(Valor)))
-        return kAleatoria();
-    if (Valor.startsWith(u'+'))
-        return kTelefone();
-    if (Valor.contains(u'(') && Valor.contains(u')'))
-        return kTelefone();
-
-    const QString d = digitString(Valor);
-    if (d.size() == 14)
-        return ValidarCNPJ(d) ? kCnpj() : kTelefone();
-    if (d.size() == 11)
-        return ValidarCPF(d) ? kCpf() : kTelefone();
-    if (d.size() >= 10)
-        return kTelefone();
-    return QString();
+    return pix::lerChave(Valor).tipo;
 }
 
 bool TPayload::ValidarCPF(const QString &CPF) const {
@@ -222,24 +207,22 @@ bool TPayload::ValidarCNPJ(const QString &CNPJ) const {
 }
 
 QString TPayload::FormatarParaPix(const QString &Valor) const {
-    const QString tipo = DetectarTipoPix(Valor);
-    if (tipo == kEmail() || tipo == kAleatoria())
-        return TPayload::minusculasAscii(trimBlanks(Valor));
-    if (tipo == kCpf() || tipo == kCnpj())
-        return digitString(Valor);
-    if (tipo == kTelefone())
-        return (Valor.startsWith(u'+') ? u"+"_s : u"+55"_s) + digitString(Valor);
-    return Valor;
+    // A key the rule refuses stays as typed, so that the person sees what to correct.
+    const pix::ChaveLida lida = pix::lerChave(Valor);
+    return lida.ok() ? lida.chave : Valor;
 }
 
 QString TPayload::FormatarBonito(const QString &Valor) const {
-    const QString tipo = DetectarTipoPix(Valor);
-    if (tipo == kEmail() || tipo == kAleatoria())
+    const pix::ChaveLida lida = pix::lerChave(Valor);
+    if (lida.tipo == kEmail() || lida.tipo == kAleatoria())
+        return lida.chave;
+    const QString tipo = lida.ok() ? lida.tipo : tipoPelaForma(*this, Valor);
+    if (tipo == kEmail())
         return TPayload::minusculasAscii(trimBlanks(Valor));
     if (tipo.isEmpty())
         return Valor;
 
-    QString d = digitString(Valor);
+    QString d = digitString(lida.ok() ? lida.chave : Valor);
     if (tipo == kCpf()) {
         if (d.size() != 11)
             return d;

@@ -16,13 +16,15 @@ public:
                          const QString &CidadeBeneficiario, const QString &Valor,
                          const QString &CodigoTransferencia) const;
 
-    // "TELEFONE", "EMAIL", "CPF", "CNPJ", "ALEATORIA", or empty when no type is detected.
+    // "TELEFONE", "EMAIL", "CPF", "CNPJ", "ALEATORIA", or empty when the key rule
+    // (pix/RegraChave.h) refuses the text.
     QString DetectarTipoPix(const QString &Valor) const;
     bool ValidarCPF(const QString &CPF) const;
     bool ValidarCNPJ(const QString &CNPJ) const;
-    // The key as it must be written into the payload.
+    // The key as it must be written into the payload; a refused key unchanged.
     QString FormatarParaPix(const QString &Valor) const;
-    // The key as shown to people (captions, documents).
+    // The key as shown to people (captions, documents). A text the key rule refuses (a
+    // customer's landline on an invoice) is laid out by its digits.
     QString FormatarBonito(const QString &Valor) const;
 
     // Amount in payload form ("-1234.56"), or "0.00" when the text is not a number. Reads the

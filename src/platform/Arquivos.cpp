@@ -39,11 +39,30 @@ QString motivoDaFalhaAoGravar(const QString &arquivo, const QString &erroDoSiste
         motivo = QStringLiteral("o disco está somente para leitura");
     else if (disco.isValid() && disco.isReady() && disco.bytesAvailable() < kQuaseCheio)
         motivo = QStringLiteral("não há espaço livre no disco");
-    else if (infoPasta.isDir() && !infoPasta.isWritable())
+    else if (!infoPasta.isDir())
+        motivo = QStringLiteral("a pasta não existe");
+    else if (!infoPasta.isWritable())
         motivo = QStringLiteral("a pasta não permite gravar");
-    if (motivo.isEmpty())
-        return erroDoSistema;
-    return erroDoSistema.isEmpty() ? motivo : motivo + QStringLiteral(" (") + erroDoSistema + u')';
+    else if (QFileInfo(arquivo).isDir())
+        motivo = QStringLiteral("já existe uma pasta com esse nome");
+    else if (QFileInfo(arquivo).exists() && !QFileInfo(arquivo).isWritable())
+        motivo = QStringLiteral("o arquivo está protegido contra gravação");
+    else
+        motivo = QStringLiteral("o sistema não permitiu gravar o arquivo");
+    Q_UNUSED(erroDoSistema);
+    return motivo;
+}
+
+QString motivoDaFalhaAoLer(const QString &arquivo) {
+    const QFileInfo info(arquivo);
+    if (!info.exists())
+        return info.absoluteDir().exists() ? QStringLiteral("o arquivo não existe")
+                                           : QStringLiteral("a pasta do arquivo não existe");
+    if (info.isDir())
+        return QStringLiteral("é uma pasta, não um arquivo");
+    if (!info.isReadable())
+        return QStringLiteral("o sistema não permite ler o arquivo");
+    return QStringLiteral("erro de leitura no disco");
 }
 
 } // namespace platform

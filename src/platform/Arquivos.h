@@ -18,9 +18,14 @@ bool substituirArquivo(const QString &origem, const QString &destino);
 // the system's reason (never empty), and nothing was put in place.
 QString concluirGravacao(QSaveFile &arquivo);
 
-// Why writing `arquivo` failed, as the user can act on it: the disk is read-only, the disk is
-// full or the folder takes no files, followed by the system's own text `erroDoSistema` in
-// parentheses; just `erroDoSistema` when none of these is the case.
+// Why writing `arquivo` failed, in Portuguese, as the user can act on it: the disk is
+// read-only, the disk is full, the folder is missing or takes no files, or else the system
+// refused it. The system's own text `erroDoSistema` (English on many systems) is left out: it
+// belongs in the activity log, not in the message.
 QString motivoDaFalhaAoGravar(const QString &arquivo, const QString &erroDoSistema);
+
+// Why reading `arquivo` failed, in Portuguese: it does not exist, it is a folder, the system
+// does not let it be read, or a reading error.
+QString motivoDaFalhaAoLer(const QString &arquivo);
 
 } // namespace platform

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QSysInfo>
 #include <QThread>
 #include <QTimer>
 #include <QtGlobal>
@@ -28,7 +29,8 @@ constexpr int kPausaEntreTentativasMs = 100;
 QString pastaCanonica(const QString &pasta) {
     const QFileInfo info(pasta);
     const QString canonica = info.canonicalFilePath();
-    const QString caminho = canonica.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonica;
+    const QString caminho =
+        canonica.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonica;
 #ifdef Q_OS_WIN
     // Windows names "C:\Dados" and "c:\dados" as one folder.
     return caminho.toLower();
@@ -51,8 +53,7 @@ QString InstanciaUnica::nomeDoCanalPara(const QString &pasta) {
 }
 
 InstanciaUnica::InstanciaUnica(const QString &pasta, QObject *parent)
-    : QObject(parent), FArquivoDaTrava(arquivoDaTravaPara(pasta)),
-      FNomeDoCanal(nomeDoCanalPara(pasta)), FTrava(FArquivoDaTrava) {
+    : QObject(parent), FNomeDoCanal(nomeDoCanalPara(pasta)), FTrava(arquivoDaTravaPara(pasta)) {
     // No age makes a lock stale: a copy may run for weeks. Only a lock whose process is gone
     // (killed, or the machine went down) is.
     FTrava.setStaleLockTime(0);
@@ -92,6 +93,16 @@ InstanciaUnica::Resultado InstanciaUnica::iniciar(int esperaMs) {
             return Resultado::SemResposta;
         if (pedirParaMostrar(static_cast<int>(resta)))
             return Resultado::Entregue;
+        // Nobody answered. tryLock judges a lock by its process id alone, and an id is reused:
+        // under Wine the first process of a session always gets the same one, so a copy killed
+        // there leaves a lock naming the next start's own id, which then looks alive for ever.
+        // Removing the file succeeds only when no process holds it (a running copy keeps it
+        // open and locked, from its start on), so a lock of this machine that can be removed is
+        // stale whatever id it names. Another machine's lock (a shared folder) is left alone;
+        // host names know no case (Windows writes its own in capitals).
+        if (host.compare(QSysInfo::machineHostName(), Qt::CaseInsensitive) == 0 &&
+            FTrava.removeStaleLockFile())
+            continue;
         if (relogio.elapsed() >= esperaMs)
             return Resultado::SemResposta;
         QThread::msleep(kPausaEntreTentativasMs);

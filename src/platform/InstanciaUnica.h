@@ -16,7 +16,9 @@ namespace platform {
 // forward, and ends.
 //
 // The lock of a copy that was killed is taken over: the lock file names the process that holds
-// it, and a lock whose process no longer runs is stale, however recent.
+// it, and a lock whose process no longer runs is stale, however recent. So is a lock of this
+// machine whose owner does not answer on the channel and that no process holds open (its
+// process id reused since, even by the caller itself).
 class InstanciaUnica : public QObject {
     Q_OBJECT
 public:
@@ -41,7 +43,6 @@ public:
 
     bool ouvindo() const;
 
-    QString arquivoDaTrava() const { return FArquivoDaTrava; }
     QString nomeDoCanal() const { return FNomeDoCanal; }
 
     // The lock file and the channel of a data folder. The channel's name comes from a hash of
@@ -61,7 +62,6 @@ private:
     bool escutar();
     bool pedirParaMostrar(int esperaMs);
 
-    QString FArquivoDaTrava;
     QString FNomeDoCanal;
     QLockFile FTrava;
     QLocalServer *FServidor = nullptr;

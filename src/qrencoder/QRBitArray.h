@@ -31,7 +31,6 @@ public:
     // XORs word by word; buffers of different storage length are left alone.
     void XorOperation(const TBitArray &other);
 
-    std::size_t WordCount() const { return Bits.size(); }
 
 private:
     void EnsureCapacity(int size);

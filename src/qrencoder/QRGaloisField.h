@@ -62,7 +62,6 @@ public:
     const TGenericGFPoly &GetOne() const { return *FOne; }
     int GetGeneratorBase() const { return FGeneratorBase; }
     int GetSize() const { return FSize; }
-    int GetPrimitive() const { return FPrimitive; }
     std::optional<TGenericGFPoly> BuildMonomial(int degree, int coefficient) const;
 
 private:

@@ -20,6 +20,7 @@
 #include "db/DataSet.h"
 #include "gridutils/unFrmBuscarValor.h"
 #include "pix/MontarPayload.h"
+#include "pix/RegraChave.h"
 #include "pix/ValorDigitado.h"
 #include "pix/VerificarPayload.h"
 #include "pix/classCamposPix.h"
@@ -92,6 +93,7 @@ TfrmGerarQR::TfrmGerarQR(QWidget *parent) : QWidget(parent) {
     btnSalvar->setVisible(false);
     cmbTipo->setCurrentIndex(-1);
     avisarCidadeCortada(edtCidade);
+    avisarNomeCortado(edtNome);
 
     connect(btnChave, &QToolButton::clicked, this, &TfrmGerarQR::btnChaveClick);
     connect(btnGerar, &QPushButton::clicked, this, &TfrmGerarQR::btnGerarClick);
@@ -104,6 +106,16 @@ TfrmGerarQR::TfrmGerarQR(QWidget *parent) : QWidget(parent) {
     connect(btnHelp3, &QToolButton::clicked, this, &TfrmGerarQR::btnHelp3Click);
     connect(btnHelp4, &QToolButton::clicked, this, &TfrmGerarQR::btnHelp4Click);
     connect(btnHelp5, &QToolButton::clicked, this, &TfrmGerarQR::btnHelp5Click);
+
+    // A code on screen must be the code of the fields on screen: once one changes, the old
+    // code goes until it is generated again.
+    for (QLineEdit *campo : {edtChavePix, edtNome, edtCidade, edtValor, edtIdentificador})
+        connect(campo, &QLineEdit::textChanged, this, &TfrmGerarQR::camposMudaram);
+    connect(cmbTipo, &QComboBox::currentTextChanged, this, &TfrmGerarQR::camposMudaram);
+    connect(ckbNomeMostrar, &QCheckBox::toggled, this, &TfrmGerarQR::camposMudaram);
+    connect(ckbChaveMostrar, &QCheckBox::toggled, this, &TfrmGerarQR::camposMudaram);
+    connect(edtChavePix, &QLineEdit::textChanged, this, &TfrmGerarQR::atualizarSalvarChave);
+    connect(cmbTipo, &QComboBox::currentTextChanged, this, &TfrmGerarQR::atualizarSalvarChave);
 
     // The window sees keys before its controls: Esc must close it from any field.
     installEventFilter(this);
@@ -173,27 +185,69 @@ pix::CamposPix TfrmGerarQR::camposPix() const {
             edtCidade->text(),   edtValor->text(),       edtIdentificador->text()};
 }
 
+QString TfrmGerarQR::estadoDosCampos() const {
+    const pix::CamposPix c = camposPix();
+    return QStringList{c.chave,
+                       c.tipo,
+                       c.nome,
+                       c.cidade,
+                       c.valor,
+                       c.identificador,
+                       ckbNomeMostrar->isChecked() ? QStringLiteral("1") : QStringLiteral("0"),
+                       ckbChaveMostrar->isChecked() ? QStringLiteral("1") : QStringLiteral("0")}
+        .join(QChar(0));
+}
+
+void TfrmGerarQR::limparCodigo() {
+    const bool tinhaCodigo = imgQR->hasPicture() || !mmoPayload->toPlainText().isEmpty();
+    imgQR->clear();
+    mmoPayload->clear();
+    FCamposDoCodigo.reset();
+    if (tinhaCodigo)
+        mmoPayload->setPlaceholderText(QStringLiteral(
+            "Os dados mudaram: clique em \"Gerar QR Pix\" para fazer o código de novo."));
+}
+
+void TfrmGerarQR::camposMudaram() {
+    // The fields the code was made from, rewritten by the generation itself, are no change.
+    if (FCamposDoCodigo && *FCamposDoCodigo != estadoDosCampos())
+        limparCodigo();
+}
+
+bool TfrmGerarQR::chaveCadastrada() const {
+    if (!dtmPrincipal || !dtmPrincipal->fdConnection)
+        return false;
+    const QString digitada = edtChavePix->text().trimmed();
+    const pix::ChaveLida lida = pix::lerChave(digitada, cmbTipo->currentText());
+    storage::RepositorioChaves chaves(*dtmPrincipal->fdConnection);
+    return chaves.existe(digitada) || (lida.ok() && chaves.existe(lida.chave));
+}
+
+void TfrmGerarQR::atualizarSalvarChave() {
+    // Offered once a code was asked for, and only for a key, one the key rule accepts, that is
+    // not in the list yet.
+    comRelatorioDeErro([this] {
+        btnSalvar->setVisible(FSalvarOferecido &&
+                              pix::lerChave(edtChavePix->text(), cmbTipo->currentText()).ok() &&
+                              !chaveCadastrada());
+    });
+}
+
 bool TfrmGerarQR::gerarQRCode() {
     const pix::PayloadPix r = pix::montarPayload(camposPix());
     // An amount that cannot be read must not become "no amount": the payer would then type
-    // whatever they like.
-    if (!r.erroValor.isEmpty()) {
-        mostrarErro(r.erroValor);
-        return false;
-    }
-    const QString recusaChave = RecusaChave(edtChavePix->text());
-    if (!recusaChave.isEmpty()) {
-        mostrarErro(recusaChave);
-        return false;
-    }
-    if (!r.recusa.isEmpty()) {
-        mostrarErro(r.recusa);
+    // whatever they like. A refused key or code leaves no earlier code looking like this one.
+    if (!r.ok()) {
+        limparCodigo();
+        mostrarErro(r.erro());
         return false;
     }
     const QString codigo = r.payload;
+    FCamposDoCodigo.reset();
     edtChavePix->setText(r.chave);
     edtIdentificador->setText(r.identificador);
     edtValor->setText(valorNoCampo(edtValor->text()));
+    mmoPayload->setPlaceholderText(QString());
     mmoPayload->setPlainText(codigo);
 
     TQRCode qr;
@@ -204,6 +258,7 @@ bool TfrmGerarQR::gerarQRCode() {
     if (ckbNomeMostrar->isChecked())
         TImageEdit::adicionarTexto(imgQR, edtNome->text(), false, 16, QStringLiteral("Arial"), 0,
                                    20, Qt::black);
+    FCamposDoCodigo = estadoDosCampos();
     return true;
 }
 
@@ -242,30 +297,19 @@ void TfrmGerarQR::gerarViaFaturaID(int id_fatura) {
 }
 
 void TfrmGerarQR::detectarPix() {
-    // Rewritten, a mistyped CPF would pass for a telephone number; left as typed, it is
-    // refused when the code is generated.
-    if (!edtChavePix->text().trimmed().isEmpty() && !RecusaChave(edtChavePix->text()).isEmpty()) {
-        selecionarTipo(QString());
-        return;
-    }
-    TPayload &p = payload();
-    edtChavePix->setText(p.FormatarParaPix(edtChavePix->text()));
-    selecionarTipo(p.DetectarTipoPix(edtChavePix->text()));
+    // A refused key stays as typed, so that the person sees what to correct, and no type is
+    // chosen for it.
+    const pix::ChaveLida lida = pix::lerChave(edtChavePix->text());
+    if (lida.ok())
+        edtChavePix->setText(lida.chave);
+    selecionarTipo(lida.tipo);
 }
 
 void TfrmGerarQR::edtChavePixExit() {
-    const QString recusa =
-        edtChavePix->text().trimmed().isEmpty() ? QString() : RecusaChave(edtChavePix->text());
-    if (!recusa.isEmpty()) {
-        selecionarTipo(QString());
-        mostrarErro(recusa);
-        return;
-    }
     detectarPix();
-    if (cmbTipo->currentText().isEmpty())
-        mostrarErro(QStringLiteral(
-            "O tipo da chave não foi detectado e isso não é um bom sinal... Se a chave for um "
-            "telefone, verifique se você colocou o DDD, pois sem o DDD não tem como..."));
+    const pix::ChaveLida lida = pix::lerChave(edtChavePix->text());
+    if (!lida.ok())
+        mostrarErro(lida.erro);
 }
 
 void TfrmGerarQR::edtChavePixDblClick() {
@@ -312,12 +356,19 @@ void TfrmGerarQR::btnGerarClick() {
 }
 
 void TfrmGerarQR::gerarPeloBotao() {
+    if (edtChavePix->text().trimmed().isEmpty()) {
+        limparCodigo();
+        mostrarErro(pix::lerChave(QString()).erro);
+        edtChavePix->setFocus();
+        return;
+    }
     if (edtIdentificador->text().trimmed().isEmpty())
         mostrarAviso(QStringLiteral(
             "O QR Pix vai ser gerado, mas note que você não definiu um identificador para ele. "
             "Alguns bancos exigem o preenchimento completo dos dados e poderá falhar ao usar este "
             "QR Pix"));
     if (cmbTipo->currentText().trimmed().isEmpty()) {
+        limparCodigo();
         mostrarErro(QStringLiteral("Selecione o tipo da chave Pix"));
         cmbTipo->setFocus();
         return;
@@ -330,7 +381,8 @@ void TfrmGerarQR::gerarPeloBotao() {
             l->LogAdd(lcSucesso,
                       QStringLiteral("QR Pix Gerado para a chave ") + edtChavePix->text(), true);
     }
-    btnSalvar->setVisible(true);
+    FSalvarOferecido = true;
+    atualizarSalvarChave();
 }
 
 void TfrmGerarQR::btnSalvarClick() {
@@ -422,6 +474,9 @@ void TfrmGerarQR::btnVerClick() {
 }
 
 void TfrmGerarQR::btnCopiarPayloadClick() {
+    // No code on screen: what the user had on the clipboard stays there.
+    if (mmoPayload->toPlainText().isEmpty())
+        return;
     QGuiApplication::clipboard()->setText(mmoPayload->toPlainText());
 }
 

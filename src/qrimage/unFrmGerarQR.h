@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include "pix/MontarPayload.h"
@@ -59,9 +60,10 @@ public:
     // Where the success lines go; when null, the shared activity log (shell/Servicos.h).
     TMemoLog *gLogDestino = nullptr;
 
-    // Normalises the fields and generates. A payload banks would refuse (see
-    // VerificarPayload) is not generated: the reason is shown, the fields stay as they were
-    // and the result is false.
+    // Normalises the fields and generates. A key the key rule refuses, an amount that is no
+    // amount or a payload banks would refuse (see VerificarPayload) is not generated: the
+    // reason is shown, the fields stay as they were, any earlier code is cleared and the
+    // result is false.
     bool gerarQRCode();
     void gerarViaDados(double valor, const QString &chave, const QString &tipo,
                        const QString &identificador, const QString &nome, const QString &cidade);
@@ -124,6 +126,19 @@ private:
     pix::CamposPix camposPix() const;
     bool validarCampos();
     void selecionarTipo(const QString &tipo);
+    // Every field a code is made from, in one text, to tell whether the code on screen is
+    // still the code of the fields.
+    QString estadoDosCampos() const;
+    void camposMudaram();
+    // The picture and the payload go; the payload box says why.
+    void limparCodigo();
+    bool chaveCadastrada() const;
+    void atualizarSalvarChave();
+
+    // The fields of the code on screen; none when no code is shown.
+    std::optional<QString> FCamposDoCodigo;
+    // "Gerar QR Pix" was pressed: "Salvar Chave" may be offered.
+    bool FSalvarOferecido = false;
     TPayload &payload();
     TMemoLog *log() const;
 };

@@ -77,5 +77,8 @@ TCamposLidos TCamposLidos::de(const pix::LeituraBRCode &l) {
         c.tipoCodigo = l.dinamico ? u"Dinâmico (os dados da cobrança vêm da URL)"_s : u"Estático"_s;
     c.url = l.url;
     c.urlRecorrencia = l.urlRecorrencia;
+    if (!l.ispbSaque.isEmpty())
+        c.saque = u"Saque/Troco pelo participante ISPB "_s + l.ispbSaque;
+    c.versaoBRCode = l.versaoBRCode;
     return c;
 }

@@ -18,6 +18,8 @@ struct TCamposLidos {
     QString tipoCodigo;
     QString url;
     QString urlRecorrencia; // Pix Automático
+    QString saque;          // Pix Saque/Troco: who hands out the cash
+    QString versaoBRCode;   // the BR Code version the maker declares
 
     static TCamposLidos de(const pix::LeituraBRCode &leitura);
 

@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "db/Connection.h"
+#include "qrdecode/AbrirImagem.h"
 #include "qrdecode/LerQR.h"
 #include "qrimage/unFrmGerarQR.h"
 #include "reader/classCamposLidos.h"
@@ -220,17 +221,16 @@ bool TfrmLerPix::lerImagem(const QImage &imagem, const QString &origem) {
 }
 
 bool TfrmLerPix::lerArquivo(const QString &caminho) {
-    QImageReader leitor(caminho);
     // Phones store the picture sideways with a note to turn it; the code is read as seen.
-    leitor.setAutoTransform(true);
-    const QImage imagem = leitor.read();
+    QString motivo;
+    const QImage imagem = qrdecode::abrirImagem(caminho, motivo);
     const QString nome = QFileInfo(caminho).fileName();
     if (imagem.isNull()) {
         if (!QFileInfo::exists(caminho))
             mostrarErro(u"O arquivo \"%1\" não foi encontrado."_s.arg(nome));
         else
-            mostrarErro(u"Não foi possível abrir o arquivo \"%1\" como imagem: ele não é PNG, "
-                        u"JPEG ou BMP, está danificado ou é grande demais."_s.arg(nome));
+            mostrarErro(
+                u"Não foi possível abrir o arquivo \"%1\" como imagem: %2"_s.arg(nome, motivo));
         return false;
     }
     return lerImagem(imagem, u"no arquivo \"%1\""_s.arg(nome));
@@ -280,7 +280,9 @@ void TfrmLerPix::mostrarLeitura() {
                                                         {edtIdentificador, campos.identificador},
                                                         {edtTipoCodigo, campos.tipoCodigo},
                                                         {edtUrl, campos.url},
-                                                        {edtUrlRecorrencia, campos.urlRecorrencia}};
+                                                        {edtUrlRecorrencia, campos.urlRecorrencia},
+                                                        {edtSaque, campos.saque},
+                                                        {edtVersaoBRCode, campos.versaoBRCode}};
     for (const auto &[campo, valor] : valores) {
         campo->setText(valor);
         campo->setCursorPosition(0);
@@ -288,6 +290,8 @@ void TfrmLerPix::mostrarLeitura() {
     layCampos->setRowVisible(edtTipoChave, !FLeitura->chave.isEmpty());
     layCampos->setRowVisible(edtUrl, !campos.url.isEmpty());
     layCampos->setRowVisible(edtUrlRecorrencia, !campos.urlRecorrencia.isEmpty());
+    layCampos->setRowVisible(edtSaque, !campos.saque.isEmpty());
+    layCampos->setRowVisible(edtVersaoBRCode, !campos.versaoBRCode.isEmpty());
     mostrarVeredito();
     mostrarProblemas();
     atualizarBotoes();
@@ -295,10 +299,10 @@ void TfrmLerPix::mostrarLeitura() {
 
 void TfrmLerPix::limparLeitura() {
     for (QLineEdit *campo : {edtChave, edtTipoChave, edtNome, edtCidade, edtValor, edtIdentificador,
-                             edtTipoCodigo, edtUrl, edtUrlRecorrencia})
+                             edtTipoCodigo, edtUrl, edtUrlRecorrencia, edtSaque, edtVersaoBRCode})
         campo->clear();
-    layCampos->setRowVisible(edtUrl, false);
-    layCampos->setRowVisible(edtUrlRecorrencia, false);
+    for (QLineEdit *opcional : {edtUrl, edtUrlRecorrencia, edtSaque, edtVersaoBRCode})
+        layCampos->setRowVisible(opcional, false);
     mostrarVeredito();
     mostrarProblemas();
     atualizarBotoes();

@@ -45,8 +45,6 @@ public:
 
     // The code shown; none while the box is empty.
     const std::optional<pix::LeituraBRCode> &leitura() const { return FLeitura; }
-    // The codes of the last picture with more than one; empty otherwise.
-    const QStringList &codigosDaImagem() const { return FCodigos; }
 
     // The open-picture dialog: the chosen file, or an empty text when cancelled. Tests
     // replace it so that no dialog opens.

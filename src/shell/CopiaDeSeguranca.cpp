@@ -56,7 +56,7 @@ void gravarCopia(db::Connection &banco, const QString &destino) {
                                QStringLiteral(".XXXXXX.tmp"));
         reserva.setAutoRemove(false);
         if (!reserva.open())
-            throw falha(QStringLiteral("a pasta \"%1\" não permite gravar (%2)")
+            throw falha(QStringLiteral("não foi possível gravar na pasta \"%1\": %2")
                             .arg(QDir::toNativeSeparators(alvo.absolutePath()),
                                  platform::motivoDaFalhaAoGravar(destino, reserva.errorString())));
         temporario = reserva.fileName();

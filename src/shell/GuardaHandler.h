@@ -15,7 +15,7 @@ template <typename Corpo> bool comRelatorioDeErro(Corpo &&corpo) noexcept {
         std::forward<Corpo>(corpo)();
         return true;
     } catch (const std::exception &e) {
-        mostrarRelatorioErro(QString::fromUtf8(e.what()));
+        mostrarRelatorioErro(e);
     } catch (...) {
         mostrarRelatorioErro(QStringLiteral("Erro inesperado."));
     }

@@ -155,7 +155,7 @@ void TFormConfig::LoadConfig(const QString &FileName, QWidget *AForm) {
     if (!f.exists())
         return;
     if (!f.open(QIODevice::ReadOnly))
-        erroArquivo(u"ler"_s, caminho, f.errorString());
+        erroArquivo(u"ler"_s, caminho, platform::motivoDaFalhaAoLer(caminho));
     const QByteArray dados = f.readAll();
     QString texto = textoDoArquivo(dados);
 

@@ -48,7 +48,9 @@ QColor TMemoLog::corDe(TLogColor Cor) {
 QString TMemoLog::marcaDe(TLogColor Cor) {
     switch (Cor) {
     case lcErro:
-        return u"\u274C "_s;
+        // U+274C is missing from the faces the program ships and from most systems' (it would
+        // show as an empty box): the multiplication sign, in red, every face draws.
+        return u"\u00D7 "_s;
     case lcSucesso:
         return u"\u2714 "_s;
     case lcImportante:

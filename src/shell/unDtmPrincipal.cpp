@@ -133,8 +133,10 @@ void TdtmPrincipal::abrirBD() {
         fdConnection->close();
         gSomenteLeitura = false;
         throw db::Error(QStringLiteral("Não foi possível preparar o banco de dados \"%1\": %2")
-                            .arg(path, e.message()),
-                        e.sqliteCode());
+                            .arg(path, e.motivo()),
+                        e.sqliteCode(),
+                        QStringLiteral("Não foi possível preparar o banco de dados \"%1\": %2")
+                            .arg(path, e.detalhe()));
     }
     gAbriuBD = true;
 }
@@ -251,7 +253,8 @@ QString TdtmPrincipal::prepararRestauracao(const QString &arquivo) {
 
     QFile origem(arquivo);
     if (!origem.open(QIODevice::ReadOnly))
-        throw recusa(QStringLiteral("não foi possível lê-lo (%1)").arg(origem.errorString()));
+        throw recusa(QStringLiteral("não foi possível lê-lo (%1)")
+                         .arg(platform::motivoDaFalhaAoLer(arquivo)));
 
     // Anything but a SQLite file is turned away before it is copied (a large one would take
     // its time and its room in the data folder for nothing).
@@ -263,20 +266,22 @@ QString TdtmPrincipal::prepararRestauracao(const QString &arquivo) {
     // the final step is a rename within one folder.
     QTemporaryFile copia(GetAppDataPath() + QStringLiteral("talvo-restauracao-XXXXXX.tmp"));
     copia.setAutoRemove(true);
+    const auto semGravar = [&copia] {
+        return QStringLiteral("não foi possível gravar na pasta de dados (%1)")
+            .arg(platform::motivoDaFalhaAoGravar(copia.fileTemplate(), copia.errorString()));
+    };
     if (!copia.open())
-        throw recusa(QStringLiteral("não foi possível gravar na pasta de dados (%1)")
-                         .arg(copia.errorString()));
+        throw recusa(semGravar());
     while (!origem.atEnd()) {
         const QByteArray bloco = origem.read(1 << 20);
         if (bloco.isEmpty())
-            throw recusa(QStringLiteral("não foi possível lê-lo (%1)").arg(origem.errorString()));
+            throw recusa(QStringLiteral("não foi possível lê-lo (%1)")
+                             .arg(platform::motivoDaFalhaAoLer(arquivo)));
         if (copia.write(bloco) != bloco.size())
-            throw recusa(QStringLiteral("não foi possível gravar na pasta de dados (%1)")
-                             .arg(copia.errorString()));
+            throw recusa(semGravar());
     }
     if (!copia.flush())
-        throw recusa(QStringLiteral("não foi possível gravar na pasta de dados (%1)")
-                         .arg(copia.errorString()));
+        throw recusa(semGravar());
     copia.close();
 
     // Why the copy cannot take the database's place, or empty.
@@ -295,18 +300,21 @@ QString TdtmPrincipal::prepararRestauracao(const QString &arquivo) {
             candidato.open(db::Connection::OpenMode::ReadWrite);
             for (const QString &tabela : {storage::tabelaChaves(), storage::tabelaFaturas()}) {
                 const QStringList tem = storage::colunasDe(candidato, tabela);
+                // Named as the user knows them, not by their tables' names.
+                const QString dados = tabela == storage::tabelaChaves()
+                                          ? QStringLiteral("as chaves Pix")
+                                          : QStringLiteral("as faturas");
                 if (tem.isEmpty())
-                    return QStringLiteral("não é um banco de dados do Talvo (não tem a tabela "
-                                          "%1)")
-                        .arg(tabela);
+                    return QStringLiteral("não é um banco de dados do Talvo (não guarda %1)")
+                        .arg(dados);
                 QStringList faltam;
                 for (const QString &coluna : colunasEsperadas(tabela))
                     if (!tem.contains(coluna, Qt::CaseInsensitive))
                         faltam << coluna;
                 if (!faltam.isEmpty())
-                    return QStringLiteral("não é um banco de dados do Talvo (na tabela %1 "
-                                          "faltam as colunas %2)")
-                        .arg(tabela, faltam.join(QStringLiteral(", ")));
+                    return QStringLiteral("não é um banco de dados do Talvo (%1 estão guardadas "
+                                          "de outra forma)")
+                        .arg(dados);
             }
         } catch (const db::Error &e) {
             return e.message();

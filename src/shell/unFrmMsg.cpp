@@ -1,5 +1,7 @@
 #include "unFrmMsg.h"
+#include "db/Error.h"
 #include "shell/MessagePresenter.h"
+#include "shell/Servicos.h"
 #include "shell/classTextoArquivo.h"
 #include "widgets/Centralizar.h"
 #include "widgets/LembrarFoco.h"
@@ -60,7 +62,7 @@ QStringList lerTipFile(const QString &caminho) {
     if (!f.exists())
         return {};
     if (!f.open(QIODevice::ReadOnly))
-        erroArquivo(u"ler"_s, caminho, f.errorString());
+        erroArquivo(u"ler"_s, caminho, platform::motivoDaFalhaAoLer(caminho));
     // Hand-editable like the other text files: a byte-order mark decides the encoding.
     QStringList linhas = textoDoArquivo(f.readAll()).split(u'\n');
     for (QString &l : linhas)
@@ -466,6 +468,16 @@ void mostrarDica(const QString &id, const QString &texto, int altura) {
     }
 }
 
+namespace {
+
+// The detail of an error shown to the user, for whoever needs to know more.
+void registrarDetalhe(const QString &texto, const QString &detalhe) {
+    if (!detalhe.trimmed().isEmpty() && detalhe != texto)
+        servicos::logAdd(lcErro, u"Detalhe do erro: "_s + detalhe);
+}
+
+} // namespace
+
 void mostrarRelatorioErro(const QString &texto) {
     if (g_presenter) {
         g_presenter->present(MsgRequest{0, texto, 0, 0, {}});
@@ -477,4 +489,17 @@ void mostrarRelatorioErro(const QString &texto) {
     LembrarFoco lembrar;
     QMessageBox box(QMessageBox::Critical, titulo, texto, QMessageBox::Ok);
     box.exec();
+}
+
+void mostrarRelatorioErro(const std::exception &e) {
+    const auto *banco = dynamic_cast<const db::Error *>(&e);
+    const QString texto = QString::fromUtf8(e.what());
+    if (banco)
+        registrarDetalhe(texto, banco->detalhe());
+    mostrarRelatorioErro(texto);
+}
+
+void mostrarErro(const QString &texto, const QString &detalhe) {
+    registrarDetalhe(texto, detalhe);
+    mostrarErro(texto);
 }

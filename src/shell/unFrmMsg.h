@@ -1,5 +1,7 @@
 #pragma once
 
+#include <exception>
+
 #include "ui_unFrmMsg.h"
 
 #include <QDialog>
@@ -60,3 +62,10 @@ void mostrarDica(const QString &id, const QString &texto, int altura);
 void mostrarAjuda(const QString &texto, int tempoSeg = 0, int altura = 0);
 // The application's default error report: a plain box with the text; the program goes on.
 void mostrarRelatorioErro(const QString &texto);
+// The same for a failure: its text in the box; the technical detail of a database failure (the
+// SQL, SQLite's own message) goes to the activity log instead.
+void mostrarRelatorioErro(const std::exception &e);
+// An error message whose technical detail (a system's or the database's own text, which is
+// often English) is written to the activity log rather than shown; nothing is logged when the
+// detail is empty or the text itself.
+void mostrarErro(const QString &texto, const QString &detalhe);

@@ -78,6 +78,14 @@ TConciliacao TConciliador::conciliar(const TExtrato &extrato, const QList<TFatur
             item.situacao = TSituacao::AConferir;
             for (const int i : mesmoValor)
                 item.candidatas << abertas[i];
+        } else if (l.valorExato.isEmpty()) {
+            // The customer paid another amount (a discount, a fee, a typing slip) and named the
+            // invoice: worth showing, but only the user can say it paid it.
+            for (const TFaturaAberta &f : abertas)
+                if (contemPalavra(l.descricao, f.identificador.trimmed()))
+                    item.candidatas << f;
+            if (!item.candidatas.isEmpty())
+                item.situacao = TSituacao::ValorDiferente;
         }
         r.itens << item;
     }
@@ -106,6 +114,7 @@ QList<TFaturaAberta> TConciliador::faturasAbertas(db::Connection *conexao) {
         const double valor = q.asFloat(QStringLiteral("valor"));
         f.centavos =
             std::isfinite(valor) && std::fabs(valor) < 1e13 ? std::llround(valor * 100.0) : 0;
+        f.vencimento = q.asDateTime(QStringLiteral("data_vencimento")).date();
         abertas << f;
     }
     return abertas;

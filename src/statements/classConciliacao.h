@@ -2,6 +2,7 @@
 
 #include "statements/classExtrato.h"
 
+#include <QDate>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -16,11 +17,15 @@ struct TFaturaAberta {
     QString identificador;
     QString cliente;
     qint64 centavos = 0;
+    QDate vencimento; // invalid when the invoice has none
 };
 
 enum class TSituacao {
-    Conciliado,         // one open invoice has the amount and its identifier is in the text
-    AConferir,          // the amount fits, but the identifier does not, or fits two invoices
+    Conciliado, // one open invoice has the amount and its identifier is in the text
+    AConferir,  // the amount fits, but the identifier does not, or fits two invoices
+    // No open invoice has the amount, but the text names open invoices (their identifiers
+    // stand in it): shown with what they are for the user to link by hand, never matched.
+    ValorDiferente,
     SemCorrespondencia, // no open invoice has the amount
     JaImportado,        // an earlier import recorded this transaction
 };
@@ -28,7 +33,8 @@ enum class TSituacao {
 struct TItemConciliacao {
     TLancamento lancamento;
     TSituacao situacao = TSituacao::SemCorrespondencia;
-    // Conciliado: the invoice; AConferir: every invoice it may be, for the user to choose.
+    // Conciliado: the invoice; AConferir: every invoice it may be, for the user to choose;
+    // ValorDiferente: the invoices the text names.
     QList<TFaturaAberta> candidatas;
 };
 

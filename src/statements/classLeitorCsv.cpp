@@ -1,6 +1,8 @@
 #include "statements/classLeitorCsv.h"
 
+#include "csv/Tokenizer.h"
 #include "platform/AppData.h"
+#include "platform/Arquivos.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -35,74 +37,19 @@ struct Registro {
     }
 };
 
-// Splits the text into records. A field in double quotes may hold the separator, line breaks
-// and doubled quotes; text after its closing quote is kept as written. Blank lines are
+// Splits the text into records; text after a closing quote is kept as written. Blank lines are
 // dropped. Stops after `limite` records (0: no limit). Throws ErroExtrato for a quote never
 // closed.
 QList<Registro> registros(const QString &texto, QChar sep, const QString &arquivo, int limite = 0) {
     QList<Registro> saida;
-    const qsizetype n = texto.size();
-    qsizetype i = 0;
-    int linha = 1;
-    while (i < n && (limite == 0 || saida.size() < limite)) {
-        Registro r;
-        r.linha = linha;
-        const qsizetype inicio = i;
-        QString campo;
-        bool fim = false;
-        while (!fim) {
-            if (i < n && texto[i] == u'"' && campo.trimmed().isEmpty()) {
-                // A quoted field; blanks before the quote are not part of it.
-                campo.clear();
-                const int linhaAspas = linha;
-                ++i;
-                while (true) {
-                    if (i >= n)
-                        throw ErroExtrato(arquivo, linhaAspas,
-                                          QStringLiteral("as aspas abertas nesta linha não são "
-                                                         "fechadas."));
-                    const QChar c = texto[i];
-                    if (c == u'"') {
-                        if (i + 1 < n && texto[i + 1] == u'"') {
-                            campo += u'"';
-                            i += 2;
-                            continue;
-                        }
-                        ++i;
-                        break;
-                    }
-                    if (c == u'\n' || (c == u'\r' && (i + 1 >= n || texto[i + 1] != u'\n')))
-                        ++linha;
-                    campo += c;
-                    ++i;
-                }
-                continue;
-            }
-            if (i >= n) {
-                r.campos << campo;
-                fim = true;
-                break;
-            }
-            const QChar c = texto[i];
-            if (c == sep) {
-                r.campos << campo;
-                campo.clear();
-                ++i;
-            } else if (c == u'\n' || c == u'\r') {
-                r.campos << campo;
-                r.texto = texto.mid(inicio, i - inicio);
-                i += (c == u'\r' && i + 1 < n && texto[i + 1] == u'\n') ? 2 : 1;
-                ++linha;
-                fim = true;
-            } else {
-                campo += c;
-                ++i;
-            }
-        }
-        if (r.texto.isNull())
-            r.texto = texto.mid(inicio, i - inicio);
-        if (!r.vazio())
-            saida << r;
+    csv::Tokenizer leitor(texto, sep);
+    csv::Record r;
+    while ((limite == 0 || saida.size() < limite) && leitor.next(r)) {
+        if (r.fault == csv::Record::Fault::UnclosedQuote)
+            throw ErroExtrato(arquivo, r.faultLine,
+                              QStringLiteral("as aspas abertas nesta linha não são fechadas."));
+        if (!r.blank())
+            saida << Registro{r.texts(), r.line, r.text};
     }
     return saida;
 }
@@ -221,6 +168,36 @@ bool linhaDeSaldo(const QStringList &campos) {
     return false;
 }
 
+bool nomeDeData(const QString &n) {
+    return n.startsWith(u"data") || n.startsWith(u"date") || n == u"dia";
+}
+
+bool nomeDeValor(const QString &n) {
+    for (const char16_t *termo :
+         {u"valor", u"amount", u"value", u"credito", u"debito", u"entrada", u"saida", u"quantia"})
+        if (n.contains(QStringView(termo)))
+            return true;
+    return false;
+}
+
+// A header line: one of its fields names a date and another an amount.
+bool nomeiaDataEValor(const QStringList &campos) {
+    int data = -1, valor = -1;
+    for (int i = 0; i < campos.size(); ++i) {
+        const QString n = TLayoutCsv::normalizar(campos[i]);
+        if (data < 0 && nomeDeData(n))
+            data = i;
+        else if (valor < 0 && nomeDeValor(n))
+            valor = i;
+    }
+    return data >= 0 && valor >= 0;
+}
+
+bool temData(const QStringList &campos) {
+    return std::any_of(campos.cbegin(), campos.cend(),
+                       [](const QString &c) { return TLeitorCsv::lerData(c).isValid(); });
+}
+
 QString hashDaLinha(const QString &texto) {
     return QStringLiteral("sha256:") +
            QString::fromLatin1(
@@ -294,16 +271,25 @@ TLayoutCsv TLeitorCsv::examinar(const QString &texto, const QString &arquivo) {
                                          "\",\" ou tabulação."));
     TLayoutCsv layout;
     layout.separador = melhor.sep;
-    // The header is the first line about as wide as the table: the lines above it (account,
-    // period, balance) are narrower, and a header may lack the empty last column that the
-    // data lines end with.
-    for (const Registro &r : registros(texto, melhor.sep, arquivo, kLinhasExaminadas))
-        if (r.campos.size() >= std::max(2, melhor.colunas - 1)) {
-            layout.linhaCabecalho = r.linha;
-            for (const QString &c : r.campos)
-                layout.colunas << c.trimmed();
-            break;
-        }
+    const QList<Registro> primeiras = registros(texto, melhor.sep, arquivo, kLinhasExaminadas);
+    // The header is the line that names a date and an amount and that a line with a date
+    // follows: a title block above it ("Período;01/01/2021;02/01/2021;") may be as wide as the
+    // table. Failing that, the first line about as wide as the table: the lines above it
+    // (account, period, balance) are narrower, and a header may lack the empty last column
+    // that the data lines end with.
+    const Registro *cabecalho = nullptr;
+    for (qsizetype i = 0; i + 1 < primeiras.size() && !cabecalho; ++i)
+        if (primeiras[i].campos.size() >= 2 && nomeiaDataEValor(primeiras[i].campos) &&
+            temData(primeiras[i + 1].campos))
+            cabecalho = &primeiras[i];
+    for (qsizetype i = 0; i < primeiras.size() && !cabecalho; ++i)
+        if (primeiras[i].campos.size() >= std::max(2, melhor.colunas - 1))
+            cabecalho = &primeiras[i];
+    if (cabecalho) {
+        layout.linhaCabecalho = cabecalho->linha;
+        for (const QString &c : cabecalho->campos)
+            layout.colunas << c.trimmed();
+    }
     while (layout.colunas.size() > 2 && layout.colunas.last().isEmpty())
         layout.colunas.removeLast();
     QStringList nomes;
@@ -605,6 +591,6 @@ void TColunasSalvas::salvar(const TLayoutCsv &layout, const TColunasCsv &colunas
         f.write(texto.data(), qint64(texto.size())) < 0 || !f.commit())
         throw std::runtime_error(
             QStringLiteral("Não foi possível guardar as colunas do extrato em \"%1\": %2")
-                .arg(caminho(), f.errorString())
+                .arg(caminho(), platform::motivoDaFalhaAoGravar(caminho(), f.errorString()))
                 .toStdString());
 }

@@ -2,6 +2,7 @@
 
 #include "db/Connection.h"
 #include "db/DataSet.h"
+#include "platform/Arquivos.h"
 #include "shell/GuardaHandler.h"
 #include "shell/Servicos.h"
 #include "shell/classMemoLog.h"
@@ -55,10 +56,38 @@ db::Connection *conexao() {
     return dtmPrincipal ? dtmPrincipal->fdConnection : nullptr;
 }
 
+QString identificadorDaFatura(const TFaturaAberta &f) {
+    return f.identificador.trimmed().isEmpty() ? QStringLiteral("nº %1").arg(f.id)
+                                               : f.identificador.trimmed();
+}
+
 QString nomeDaFatura(const TFaturaAberta &f) {
-    const QString id = f.identificador.trimmed().isEmpty() ? QStringLiteral("nº %1").arg(f.id)
-                                                           : f.identificador.trimmed();
+    const QString id = identificadorDaFatura(f);
     return f.cliente.trimmed().isEmpty() ? id : id + QStringLiteral(" — ") + f.cliente.trimmed();
+}
+
+// An invoice among those offered for a credit: its due date and amount tell apart two
+// invoices of one customer.
+QString opcaoDeFatura(const TFaturaAberta &f) {
+    QString texto = nomeDaFatura(f);
+    if (f.vencimento.isValid())
+        texto +=
+            QStringLiteral(" — vence em ") + f.vencimento.toString(QStringLiteral("dd/MM/yyyy"));
+    return texto + QStringLiteral(" — ") + textoCentavos(f.centavos);
+}
+
+// "fatura 7py encontrada, valor diferente (R$ 75,00)": the invoice the text names, with the
+// amount it asks for.
+QString valorDiferente(const TItemConciliacao &item) {
+    if (item.candidatas.size() == 1) {
+        const TFaturaAberta &f = item.candidatas.constFirst();
+        return QStringLiteral("fatura %1 encontrada, valor diferente (%2)")
+            .arg(identificadorDaFatura(f), textoCentavos(f.centavos));
+    }
+    QStringList nomes;
+    for (const TFaturaAberta &f : item.candidatas)
+        nomes << identificadorDaFatura(f);
+    return QStringLiteral("faturas %1 encontradas, valor diferente").arg(nomes.join(u", "));
 }
 
 QString plural(int n, const QString &um, const QString &varios) {
@@ -71,12 +100,14 @@ int ordemDaSituacao(TSituacao s) {
         return 0;
     case TSituacao::AConferir:
         return 1;
-    case TSituacao::SemCorrespondencia:
+    case TSituacao::ValorDiferente:
         return 2;
-    case TSituacao::JaImportado:
+    case TSituacao::SemCorrespondencia:
         return 3;
+    case TSituacao::JaImportado:
+        return 4;
     }
-    return 4;
+    return 5;
 }
 
 QColor corDaSituacao(TSituacao s) {
@@ -84,6 +115,7 @@ QColor corDaSituacao(TSituacao s) {
     case TSituacao::Conciliado:
         return QColor(198, 239, 206);
     case TSituacao::AConferir:
+    case TSituacao::ValorDiferente:
         return QColor(255, 235, 156);
     default:
         return {};
@@ -104,6 +136,11 @@ QString motivo(const TItemConciliacao &item) {
             return QStringLiteral("Outro crédito deste extrato também corresponde a esta fatura.");
         return QStringLiteral("O valor confere, mas o identificador da fatura não aparece no "
                               "extrato.");
+    case TSituacao::ValorDiferente:
+        return QStringLiteral("O extrato cita %1, mas o valor do crédito é outro. Se o crédito "
+                              "pagou a fatura, escolha-a e marque a linha.")
+            .arg(item.candidatas.size() == 1 ? QStringLiteral("a fatura")
+                                             : QStringLiteral("as faturas"));
     case TSituacao::SemCorrespondencia:
         if (!item.lancamento.valorExato.isEmpty())
             return QStringLiteral("O valor tem frações de centavo: não é o de uma fatura.");
@@ -128,15 +165,17 @@ std::optional<TfrmImportarExtrato::Leitura> TfrmImportarExtrato::ler(QWidget *pa
     const QString arquivo = info.fileName();
     QFile f(caminho);
     if (!f.open(QIODevice::ReadOnly))
-        throw ErroExtrato(
-            arquivo, 0, QStringLiteral("o arquivo não pôde ser aberto (%1).").arg(f.errorString()));
+        throw ErroExtrato(arquivo, 0,
+                          QStringLiteral("o arquivo não pôde ser aberto (%1).")
+                              .arg(platform::motivoDaFalhaAoLer(caminho)));
     if (f.size() > kMaiorArquivo)
         throw ErroExtrato(arquivo, 0,
                           QStringLiteral("o arquivo tem mais de 50 MB; não parece um extrato."));
     const QByteArray conteudo = f.readAll();
     if (f.error() != QFileDevice::NoError)
         throw ErroExtrato(arquivo, 0,
-                          QStringLiteral("o arquivo não pôde ser lido (%1).").arg(f.errorString()));
+                          QStringLiteral("o arquivo não pôde ser lido (%1).")
+                              .arg(platform::motivoDaFalhaAoLer(caminho)));
 
     Leitura l;
     l.caminho = caminho;
@@ -218,6 +257,8 @@ TfrmImportarExtrato *TfrmImportarExtrato::importarArquivo(QWidget *dono, const Q
         return janela;
     } catch (const ErroExtrato &e) {
         mostrarErro(e.mensagem());
+    } catch (const db::Error &e) {
+        mostrarErro(e.message(), e.detalhe());
     } catch (const std::exception &e) {
         mostrarErro(QString::fromUtf8(e.what()));
     }
@@ -280,6 +321,8 @@ QString TfrmImportarExtrato::palavraSituacao(TSituacao situacao) {
         return QStringLiteral("conciliado");
     case TSituacao::AConferir:
         return QStringLiteral("a conferir");
+    case TSituacao::ValorDiferente:
+        return QStringLiteral("valor diferente");
     case TSituacao::SemCorrespondencia:
         return QStringLiteral("sem correspondência");
     case TSituacao::JaImportado:
@@ -306,15 +349,21 @@ void TfrmImportarExtrato::mostrar() {
     tblLancamentos->setRowCount(int(FOrdem.size()));
     for (int linha = 0; linha < FOrdem.size(); ++linha)
         mostrarLinha(linha);
+    // "fatura 7py encontrada, valor diferente (R$ 80,00)" is read whole, not cut.
+    tblLancamentos->resizeColumnToContents(colSituacao);
+    tblLancamentos->setColumnWidth(colSituacao,
+                                   std::clamp(tblLancamentos->columnWidth(colSituacao), 150, 380));
 
     const int debitos = FConciliacao.debitosIgnorados;
+    const int diferentes = FConciliacao.contar(TSituacao::ValorDiferente);
     QString resumo =
         plural(int(itens.size()), QStringLiteral("crédito"), QStringLiteral("créditos")) +
         QStringLiteral(": ") +
         plural(FConciliacao.contar(TSituacao::Conciliado), QStringLiteral("conciliado"),
                QStringLiteral("conciliados")) +
-        QStringLiteral(", %1 a conferir, %2 sem correspondência, ")
-            .arg(FConciliacao.contar(TSituacao::AConferir))
+        QStringLiteral(", %1 a conferir, ").arg(FConciliacao.contar(TSituacao::AConferir)) +
+        (diferentes > 0 ? QStringLiteral("%1 com valor diferente, ").arg(diferentes) : QString()) +
+        QStringLiteral("%1 sem correspondência, ")
             .arg(FConciliacao.contar(TSituacao::SemCorrespondencia)) +
         plural(FConciliacao.contar(TSituacao::JaImportado), QStringLiteral("já importado"),
                QStringLiteral("já importados")) +
@@ -341,8 +390,9 @@ void TfrmImportarExtrato::mostrarLinha(int linha) {
     const TItemConciliacao &item = FConciliacao.itens.at(indice);
     const TLancamento &l = item.lancamento;
     const int escolha = FEscolha.at(indice);
-    const bool marcavel =
-        item.situacao == TSituacao::Conciliado || item.situacao == TSituacao::AConferir;
+    const bool marcavel = item.situacao == TSituacao::Conciliado ||
+                          item.situacao == TSituacao::AConferir ||
+                          item.situacao == TSituacao::ValorDiferente;
 
     auto celula = [&](int coluna, const QString &texto) {
         QTableWidgetItem *c = tblLancamentos->item(linha, coluna);
@@ -374,7 +424,9 @@ void TfrmImportarExtrato::mostrarLinha(int linha) {
     else if (item.candidatas.size() > 1)
         fatura = QStringLiteral("%1 faturas possíveis").arg(item.candidatas.size());
     celula(colFatura, fatura);
-    QTableWidgetItem *situacao = celula(colSituacao, palavraSituacao(item.situacao));
+    QTableWidgetItem *situacao = celula(colSituacao, item.situacao == TSituacao::ValorDiferente
+                                                         ? valorDiferente(item)
+                                                         : palavraSituacao(item.situacao));
     const QColor fundo = corDaSituacao(item.situacao);
     if (fundo.isValid())
         situacao->setBackground(fundo);
@@ -389,11 +441,14 @@ void TfrmImportarExtrato::mostrarEscolhas() {
         return;
     }
     const TItemConciliacao &item = itemDaLinha(linha);
-    const bool escolher = item.situacao == TSituacao::AConferir && item.candidatas.size() > 1;
+    // An invoice the text names with another amount is linked by hand only, so it is always
+    // a choice (and choosing none undoes it).
+    const bool escolher = (item.situacao == TSituacao::AConferir && item.candidatas.size() > 1) ||
+                          item.situacao == TSituacao::ValorDiferente;
     if (escolher)
         cmbFatura->addItem(QStringLiteral("(escolha a fatura)"), -1);
     for (int i = 0; i < item.candidatas.size(); ++i)
-        cmbFatura->addItem(nomeDaFatura(item.candidatas[i]), i);
+        cmbFatura->addItem(opcaoDeFatura(item.candidatas[i]), i);
     cmbFatura->setCurrentIndex(std::max(0, cmbFatura->findData(escolhaDaLinha(linha))));
     cmbFatura->setEnabled(escolher);
 }
@@ -496,9 +551,11 @@ void TfrmImportarExtrato::confirmar() {
         mostrarErro(QString::fromUtf8(e.what()));
         return;
     } catch (const std::exception &e) {
+        const auto *banco = dynamic_cast<const db::Error *>(&e);
         mostrarErro(QStringLiteral("Não foi possível confirmar o extrato: %1\nNenhuma fatura foi "
                                    "alterada.")
-                        .arg(QString::fromUtf8(e.what())));
+                        .arg(QString::fromUtf8(e.what())),
+                    banco ? banco->detalhe() : QString());
         return;
     }
     for (const TFaturaPaga &p : pagas)

@@ -95,10 +95,11 @@ void RepositorioFaturas::abrirPagamentoComChave(db::DataSet &ds, qlonglong idFat
 }
 
 void RepositorioFaturas::abrirEmAberto(db::DataSet &ds) {
-    ds.setSql(u"SELECT id_fatura, identificador, nome_cliente, valor FROM tbfaturas "
-              "WHERE coalesce(status, %1) NOT IN (%2, %3) ORDER BY id_fatura"_s.arg(kPendente)
-                  .arg(kPago)
-                  .arg(kCancelado));
+    ds.setSql(
+        u"SELECT id_fatura, identificador, nome_cliente, valor, data_vencimento FROM tbfaturas "
+        "WHERE coalesce(status, %1) NOT IN (%2, %3) ORDER BY id_fatura"_s.arg(kPendente)
+            .arg(kPago)
+            .arg(kCancelado));
     ds.open();
 }
 
@@ -260,6 +261,67 @@ qlonglong RepositorioFaturas::inserirPendente(const QVariant &idChave, const QSt
         "status, valor) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, %1, ?9)"_s.arg(kPendente),
         {idChave, cliente, email, telefone, descricao, identificador, emissao, vencimento, valor});
     return FBanco.lastInsertRowId();
+}
+
+qlonglong RepositorioFaturas::inserir(const CamposFatura &c) {
+    FBanco.scalar(u"INSERT INTO tbfaturas (id_chave, nome_cliente, email, telefone, "
+                  "descricao_fatura, identificador, data_emissao, data_vencimento, status, valor) "
+                  "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)"_s,
+                  {c.idChave, c.nomeCliente, c.email, c.telefone, c.descricao, c.identificador,
+                   c.emissao, c.vencimento, c.status, c.valor});
+    return FBanco.lastInsertRowId();
+}
+
+bool RepositorioFaturas::atualizar(qlonglong idFatura, const CamposFatura &c) {
+    FBanco.scalar(u"UPDATE tbfaturas SET id_chave = ?1, nome_cliente = ?2, email = ?3, "
+                  "telefone = ?4, descricao_fatura = ?5, identificador = ?6, data_emissao = ?7, "
+                  "data_vencimento = ?8, status = ?9, valor = ?10 WHERE id_fatura = ?11"_s,
+                  {c.idChave, c.nomeCliente, c.email, c.telefone, c.descricao, c.identificador,
+                   c.emissao, c.vencimento, c.status, c.valor, idFatura});
+    return FBanco.changes() == 1;
+}
+
+bool RepositorioFaturas::gravarStatus(qlonglong idFatura, int status) {
+    FBanco.scalar(u"UPDATE tbfaturas SET status = ?1 WHERE id_fatura = ?2"_s, {status, idFatura});
+    return FBanco.changes() == 1;
+}
+
+int RepositorioFaturas::abertasComIdentificador(const QString &identificador, qlonglong excetoId) {
+    return int(
+        FBanco
+            .scalar(u"SELECT count(*) FROM tbfaturas WHERE coalesce(status, %1) IN (%1, "
+                    "%2) AND lower(identificador) = lower(?1) AND id_fatura <> ?2"_s.arg(kPendente)
+                        .arg(kVencido),
+                    {identificador, excetoId})
+            .toLongLong());
+}
+
+std::optional<QString> RepositorioFaturas::identificador(qlonglong idFatura) {
+    const auto r = linhas(FBanco, u"SELECT identificador FROM tbfaturas WHERE id_fatura = :id"_s,
+                          {{u"id"_s, idFatura}});
+    if (r.isEmpty())
+        return std::nullopt;
+    return r.constFirst().constFirst().toString();
+}
+
+std::optional<RepositorioChaves::DadosChave> RepositorioChaves::porId(qlonglong idChave) {
+    const auto r =
+        linhas(FBanco, u"SELECT chave, tipo, nome, cidade FROM tbchaves WHERE id_chave = :id"_s,
+               {{u"id"_s, idChave}});
+    if (r.isEmpty())
+        return std::nullopt;
+    const QVariantList &l = r.constFirst();
+    return DadosChave{l[0].toString(), l[1].toString(), l[2].toString(), l[3].toString()};
+}
+
+bool RepositorioChaves::apagar(qlonglong idChave) {
+    FBanco.scalar(u"DELETE FROM tbchaves WHERE id_chave = ?1"_s, {idChave});
+    return FBanco.changes() == 1;
+}
+
+int RepositorioChaves::moverFaturas(qlonglong de, qlonglong para) {
+    FBanco.scalar(u"UPDATE tbfaturas SET id_chave = ?1 WHERE id_chave = ?2"_s, {para, de});
+    return FBanco.changes();
 }
 
 bool RepositorioChaves::existe(const QString &chave) {

@@ -91,6 +91,27 @@ public:
                               const QString &identificador, const QString &emissao,
                               const QString &vencimento, double valor);
 
+    // The columns of an invoice the invoice card writes. Days are "yyyy-MM-dd HH:mm:ss" text.
+    struct CamposFatura {
+        qlonglong idChave = 0;
+        QString nomeCliente, email, telefone, descricao, identificador;
+        QString emissao, vencimento;
+        int status = 0;
+        double valor = 0;
+    };
+    // A new invoice; its number.
+    qlonglong inserir(const CamposFatura &campos);
+    // Rewrites invoice `idFatura` with `campos`; whether there was such an invoice.
+    bool atualizar(qlonglong idFatura, const CamposFatura &campos);
+    // Sets the status of invoice `idFatura`; whether there was such an invoice. The database's
+    // triggers keep its payment day.
+    bool gravarStatus(qlonglong idFatura, int status);
+    // How many invoices still open (pending or overdue; no status counts as pending) other
+    // than `excetoId` have the identifier `identificador`, without regard to case.
+    int abertasComIdentificador(const QString &identificador, qlonglong excetoId);
+    // The identifier of invoice `idFatura`; nothing when there is no such invoice.
+    std::optional<QString> identificador(qlonglong idFatura);
+
 private:
     db::Connection &FBanco;
 };
@@ -104,6 +125,16 @@ public:
     bool existe(const QString &chave);
     // chave, nome, tipo, cidade, descricao of every key, by key.
     static void abrirParaArvore(db::DataSet &ds);
+
+    // What a payment to key `idChave` takes; nothing when there is no such key.
+    struct DadosChave {
+        QString chave, tipo, nome, cidade;
+    };
+    std::optional<DadosChave> porId(qlonglong idChave);
+    // Deletes key `idChave`; whether there was such a key.
+    bool apagar(qlonglong idChave);
+    // Moves the invoices of key `de` to key `para`; how many were moved.
+    int moverFaturas(qlonglong de, qlonglong para);
 
 private:
     db::Connection &FBanco;

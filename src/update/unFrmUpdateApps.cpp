@@ -1,6 +1,7 @@
 #include "update/unFrmUpdateApps.h"
 
 #include "platform/AppData.h"
+#include "platform/Arquivos.h"
 #include "platform/Assinatura.h"
 #include "shell/classAtualizacao.h"
 #include "shell/unFrmMsg.h"
@@ -45,6 +46,28 @@ bool falhaDeTransferencia(QNetworkReply::NetworkError e) {
         e == QNetworkReply::ProtocolInvalidOperationError ||
         (e >= QNetworkReply::InternalServerError && e <= QNetworkReply::UnknownServerError);
     return e != QNetworkReply::NoError && !statusHttp;
+}
+
+// Qt's reason is English; the user reads Portuguese.
+QString motivoDaRede(QNetworkReply::NetworkError e) {
+    switch (e) {
+    case QNetworkReply::ConnectionRefusedError:
+        return QStringLiteral("o servidor recusou a conexão");
+    case QNetworkReply::RemoteHostClosedError:
+        return QStringLiteral("o servidor fechou a conexão");
+    case QNetworkReply::HostNotFoundError:
+        return QStringLiteral("o servidor não foi encontrado (confira a conexão com a internet)");
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::OperationCanceledError:
+        return QStringLiteral("o servidor demorou demais para responder");
+    case QNetworkReply::SslHandshakeFailedError:
+        return QStringLiteral("a conexão segura com o servidor falhou");
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+        return QStringLiteral("a conexão com a internet caiu");
+    default:
+        return QStringLiteral("erro de rede (código %1)").arg(int(e));
+    }
 }
 
 } // namespace
@@ -116,8 +139,9 @@ void TfrmUpdateApps::baixarArquivo(const QString &aURL, const QString &aDestino)
     // Unbuffered: QSaveFile::commit() misses a write that fails while it flushes its buffer (a
     // full disk) and would put a short file in place; unbuffered, every failed write is seen.
     if (!arquivo.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw ErroAtualizacao(QStringLiteral("não foi possível criar \"%1\": %2")
-                                  .arg(aDestino, arquivo.errorString()));
+        throw ErroAtualizacao(
+            QStringLiteral("não foi possível criar \"%1\": %2")
+                .arg(aDestino, platform::motivoDaFalhaAoGravar(aDestino, arquivo.errorString())));
 
     QNetworkAccessManager rede;
     QNetworkRequest pedido{QUrl(aURL)};
@@ -171,14 +195,16 @@ void TfrmUpdateApps::baixarArquivo(const QString &aURL, const QString &aDestino)
     }
 
     if (falhaGravacao)
-        throw ErroAtualizacao(QStringLiteral("não foi possível gravar \"%1\": %2")
-                                  .arg(aDestino, arquivo.errorString()));
-    if (falhaDeTransferencia(resposta->error()))
         throw ErroAtualizacao(
-            QStringLiteral("o download de %1 falhou: %2").arg(aURL, resposta->errorString()));
+            QStringLiteral("não foi possível gravar \"%1\": %2")
+                .arg(aDestino, platform::motivoDaFalhaAoGravar(aDestino, arquivo.errorString())));
+    if (falhaDeTransferencia(resposta->error()))
+        throw ErroAtualizacao(QStringLiteral("o download de %1 falhou: %2")
+                                  .arg(aURL, motivoDaRede(resposta->error())));
     if (!arquivo.commit())
-        throw ErroAtualizacao(QStringLiteral("não foi possível gravar \"%1\": %2")
-                                  .arg(aDestino, arquivo.errorString()));
+        throw ErroAtualizacao(
+            QStringLiteral("não foi possível gravar \"%1\": %2")
+                .arg(aDestino, platform::motivoDaFalhaAoGravar(aDestino, arquivo.errorString())));
 }
 
 void TfrmUpdateApps::updateNow() {

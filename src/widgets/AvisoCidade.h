@@ -6,3 +6,6 @@ class QLineEdit;
 // 15 characters: the field's tooltip and accessible description name what goes in, and a tip
 // shows it when the field is left.
 void avisarCidadeCortada(QLineEdit *campo);
+
+// The same for a beneficiary name, of which the payload carries 25 characters.
+void avisarNomeCortado(QLineEdit *campo);

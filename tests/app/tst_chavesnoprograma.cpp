@@ -287,6 +287,16 @@ private slots:
         QCOMPARE(dtmPrincipal->qryFaturas->state(), db::DataSet::State::Insert);
         QCOMPARE(frmFaturas->dblChave->currentText(), u"c@d.com"_s);
         QTest::keyClicks(frmFaturas->edtNomeCliente, u"Nova"_s);
+        frmFaturas->edtValor->setText(u"10"_s);
+        // Asked again while it is typed, the same card comes forward and nothing is stored.
+        QPointer<TfrmFaturas> primeira = frmFaturas.data();
+        w->btnNovaFatura->click();
+        QVERIFY2(FMsgs->requests().isEmpty(), qPrintable(textos().join(u'|')));
+        QCOMPARE(frmFaturas.data(), primeira.data());
+        QCOMPARE(w->findChildren<TfrmFaturas *>().size(), 1);
+        QCOMPARE(frmFaturas->edtNomeCliente->text(), u"Nova"_s);
+        QCOMPARE(dtmPrincipal->fdConnection->scalar(u"SELECT count(*) FROM tbfaturas"_s).toInt(),
+                 1);
         frmFaturas->btnSalvarClick();
         QVERIFY2(FMsgs->requests().isEmpty(), qPrintable(textos().join(u'|')));
         QCOMPARE(dtmPrincipal->fdConnection

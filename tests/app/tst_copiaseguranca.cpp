@@ -281,10 +281,10 @@ private slots:
         QTest::addColumn<QString>("caso");
         QTest::addColumn<QString>("motivo"); // empty: the user said no
         QTest::newRow("não é banco") << u"texto"_s << u"não é um banco de dados SQLite"_s;
-        QTest::newRow("arquivo vazio") << u"vazio"_s << u"não tem a tabela tbchaves"_s;
-        QTest::newRow("sem as tabelas") << u"outro"_s << u"não tem a tabela tbchaves"_s;
+        QTest::newRow("arquivo vazio") << u"vazio"_s << u"não guarda as chaves Pix"_s;
+        QTest::newRow("sem as tabelas") << u"outro"_s << u"não guarda as chaves Pix"_s;
         QTest::newRow("faltam colunas")
-            << u"colunas"_s << u"na tabela tbfaturas faltam as colunas"_s;
+            << u"colunas"_s << u"as faturas estão guardadas de outra forma"_s;
         QTest::newRow("danificado") << u"danificado"_s << u"danificado"_s;
         QTest::newRow("usuário diz não") << u"boa"_s << QString();
     }

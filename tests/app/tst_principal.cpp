@@ -1,4 +1,6 @@
 #include <QDesktopServices>
+#include <QLabel>
+#include <QPushButton>
 #include <QTextEdit>
 #include <QTreeWidget>
 #include <QtTest>
@@ -372,12 +374,41 @@ private slots:
         QCOMPARE(janela->treeTables->topLevelItemCount(), 0);
     }
 
+    // The first start, with no key yet: the tree area and the log say to add one, and the
+    // button there opens the keys window on a new key.
+    void primeiroPassoSemChaves() {
+        ScriptedMessages msgs;
+        janela->gTree->ExibirBD();
+        QVERIFY(janela->pnPrimeiraChave->isVisible());
+        QVERIFY(janela->lbPrimeiraChave->text().contains(QStringLiteral("cadastre")));
+        QCOMPARE(janela->lbPrimeiraChave->buddy(), janela->btnPrimeiraChave);
+        QCOMPARE(janela->btnPrimeiraChave->text(), QStringLiteral("Cadastrar chave Pix"));
+        QVERIFY(janela->btnPrimeiraChave->focusPolicy() & Qt::TabFocus);
+        const QString linha = QStringLiteral("Nenhuma chave Pix cadastrada ainda");
+        QCOMPARE(janela->mmoLog->toPlainText().count(linha), 1);
+        janela->gTree->ExibirBD();
+        QCOMPARE(janela->mmoLog->toPlainText().count(linha), 1); // said once
+
+        QTest::mouseClick(janela->btnPrimeiraChave, Qt::LeftButton);
+        QVERIFY(frmChaves && frmChaves->isVisible());
+        QCOMPARE(dtm->qryChaves->state(), db::DataSet::State::Insert);
+        frmChaves->btnCancelarClick();
+        frmChaves->close();
+        QTRY_VERIFY(frmChaves.isNull());
+
+        gravarChaves();
+        janela->gTree->ExibirBD();
+        QVERIFY(!janela->pnPrimeiraChave->isVisible());
+        QVERIFY(msgs.requests().isEmpty());
+    }
+
     void recarregarComChaves() {
         ScriptedMessages msgs;
         gravarChaves();
         QTest::mouseClick(janela->SpeedButton3, Qt::LeftButton);
         QVERIFY(msgs.requests().isEmpty());
         QCOMPARE(janela->treeTables->topLevelItemCount(), 3);
+        QVERIFY(!janela->pnPrimeiraChave->isVisible());
     }
 
     void faturasSemChaves_data() {
@@ -442,7 +473,21 @@ private slots:
         QCOMPARE(dtm->qryFaturas->state(), db::DataSet::State::Insert);
         QCOMPARE(nova->dblChave->currentText(), QStringLiteral("ana@exemplo.com"));
         QTRY_VERIFY(nova->edtValor->hasFocus());
+        QTest::keyClicks(nova->edtValor, QStringLiteral("25"));
         QTest::keyClicks(nova->edtNomeCliente, QStringLiteral("Nova"));
+
+        // F3 again while the invoice is typed: that window comes forward as it was, no other
+        // opens and nothing is stored.
+        janela->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(janela));
+        apertarF3();
+        QVERIFY(msgs.requests().isEmpty());
+        QCOMPARE(frmFaturas.data(), nova.data());
+        QCOMPARE(dtm->qryFaturas->state(), db::DataSet::State::Insert);
+        QCOMPARE(nova->CardPanel1->currentWidget(), nova->cardEdicao);
+        QCOMPARE(nova->edtValor->text(), QStringLiteral("25"));
+        QCOMPARE(
+            dtm->fdConnection->scalar(QStringLiteral("SELECT count(*) FROM tbfaturas")).toInt(), 1);
         nova->btnSalvarClick();
         QVERIFY(msgs.requests().isEmpty());
         QCOMPARE(dtm->fdConnection

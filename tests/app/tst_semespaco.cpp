@@ -343,6 +343,11 @@ private slots:
         const QRegularExpression motivo(cheio ? u"não há espaço livre no disco"_s
                                               : u"somente (para )?leitura"_s);
         QVERIFY2(motivo.match(texto).hasMatch(), qPrintable(texto));
+        // The system's and SQLite's English stay out of what the user reads.
+        static const QRegularExpression ingles(
+            u"Read-only|No space|readonly|disk is full|database or disk|tbchaves|tbfaturas"_s,
+            QRegularExpression::CaseInsensitiveOption);
+        QVERIFY2(!ingles.match(texto).hasMatch(), qPrintable(texto));
         if (chaves || faturas) {
             QCOMPARE(FMsgs->requests().size(), 1);
             QCOMPARE(FMsgs->requests().first().kind, 2);
@@ -431,6 +436,11 @@ private slots:
         const QString texto = FMsgs->requests().first().texto;
         QVERIFY2(texto.contains(u"somente para leitura"_s) && texto.contains(talvoDb()),
                  qPrintable(texto));
+        // SQLite's English and the table's name are for the log, not for the user.
+        QVERIFY2(!texto.contains(u"readonly"_s) && !texto.contains(u"tbchaves"_s),
+                 qPrintable(texto));
+        QVERIFY(
+            principal->mmoLog->toPlainText().contains(u"attempt to write a readonly database"_s));
         QCOMPARE(FDtm->qryChaves->state(), db::DataSet::State::Insert);
         QCOMPARE(chaves->edtChavePix->text(), u"nova@exemplo.com"_s);
         QCOMPARE(FDisco->arquivos(), arquivosAntes);

@@ -52,6 +52,47 @@ private slots:
         banco.reset();
     }
 
+    // A stored key no bank would find is marked, says why, and keeps its text (the tree's
+    // caption is what locates the key).
+    void chaveRuimEMarcada() {
+        gravar({{QStringLiteral("+555511987654321"), QStringLiteral("TELEFONE"),
+                 QStringLiteral("Ana"), QString(), QString()},
+                {QStringLiteral("a@b.com"), QStringLiteral("EMAIL"), QStringLiteral("Bia"),
+                 QString(), QString()}});
+        QTreeWidget tree;
+        TTreeTables gTree(&tree, &imagens);
+        QList<int> exibidas;
+        gTree.gAoExibir = [&](int n) { exibidas << n; };
+        gTree.ExibirBD();
+        QCOMPARE(exibidas, QList<int>{2});
+
+        const QTreeWidgetItem *ruim = tree.topLevelItem(0);
+        const QTreeWidgetItem *boa = tree.topLevelItem(1);
+        QCOMPARE(ruim->text(0), QStringLiteral("+555511987654321"));
+        const QString dica = ruim->toolTip(0);
+        QVERIFY2(dica.contains(QStringLiteral("não serve para receber Pix")), qPrintable(dica));
+        QCOMPARE(ruim->data(0, Qt::AccessibleDescriptionRole).toString(), dica);
+        QVERIFY(ruim->icon(0).cacheKey() != imagens.at(0).cacheKey());
+        QVERIFY2(ruim->child(0)->text(0).startsWith(QStringLiteral("Atenção: ")),
+                 qPrintable(ruim->child(0)->text(0)));
+        QVERIFY(boa->toolTip(0).isEmpty());
+        QCOMPARE(boa->icon(0).cacheKey(), imagens.at(0).cacheKey());
+        QCOMPARE(filhos(boa),
+                 (QStringList{QStringLiteral("Nome: Bia"), QStringLiteral("Tipo: EMAIL")}));
+
+        tree.setCurrentItem(tree.topLevelItem(0));
+        QCOMPARE(gTree.getCaptionAtual(), QStringLiteral("+555511987654321"));
+    }
+
+    void semChavesAvisaQuemMostra() {
+        QTreeWidget tree;
+        TTreeTables gTree(&tree, &imagens);
+        QList<int> exibidas;
+        gTree.gAoExibir = [&](int n) { exibidas << n; };
+        gTree.ExibirBD();
+        QCOMPARE(exibidas, QList<int>{0});
+    }
+
     void preencheOrdenadoPorChaveComDetalhesNaoVazios() {
         // Ordered by the key text, not by name; details only where a value exists, in the
         // order name, type, city, description.

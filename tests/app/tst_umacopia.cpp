@@ -49,10 +49,14 @@ class TestUmaCopia : public QObject {
         return canal.waitForConnected(500);
     }
 
-    static bool terminou(QProcess *p, int codigo) {
+    // Empty when `p` ended normally with `codigo`; otherwise how it ended, for the failure.
+    static QString terminou(QProcess *p, int codigo) {
         if (!p->waitForFinished(30000))
-            return false;
-        return p->exitStatus() == QProcess::NormalExit && p->exitCode() == codigo;
+            return u"não terminou: %1"_s.arg(p->errorString());
+        if (p->exitStatus() == QProcess::NormalExit && p->exitCode() == codigo)
+            return {};
+        return u"terminou com %1 (%2)"_s.arg(p->exitCode())
+            .arg(p->exitStatus() == QProcess::CrashExit ? u"falha"_s : u"normal"_s);
     }
 
 private slots:
@@ -76,10 +80,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(noAr(pasta.path()), 30000);
 
         QProcess *segunda = abrir(pasta.path());
-        QVERIFY(terminou(segunda, 0));
+        QCOMPARE(terminou(segunda, 0), QString());
         QCOMPARE(primeira->state(), QProcess::Running);
         // And again: the running copy keeps answering.
-        QVERIFY(terminou(abrir(pasta.path()), 0));
+        QCOMPARE(terminou(abrir(pasta.path()), 0), QString());
 
         QProcess *outra = abrir(outraPasta.path());
         QTRY_VERIFY_WITH_TIMEOUT(noAr(outraPasta.path()), 30000);
@@ -99,7 +103,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(noAr(pasta.path()), 30000);
         QCOMPARE(nova->state(), QProcess::Running);
         // It is the running copy now: a later start hands over to it.
-        QVERIFY(terminou(abrir(pasta.path()), 0));
+        QCOMPARE(terminou(abrir(pasta.path()), 0), QString());
         QCOMPARE(nova->state(), QProcess::Running);
     }
 };

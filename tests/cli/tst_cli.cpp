@@ -1,9 +1,12 @@
 // talvo-cli end to end: the program is run as a user runs it, and what it writes is checked
 // against TPayload, zbar and an SVG renderer.
+#include "CabecalhoBmp.h"
+#include "FormasDeChave.h"
 #include "LeitorZbar.h"
 #include "csvleitor.h"
 #include "db/Connection.h"
 #include "invoices/ExportarFaturas.h"
+#include "pix/RegraChave.h"
 #include "pix/classPayload.h"
 #include "qrimage/classQRCode.h"
 #include "shell/unDtmPrincipal.h"
@@ -124,6 +127,9 @@ private slots:
     void faturas();
     void payload_data();
     void payload();
+    void formasDeChave_data();
+    void formasDeChave();
+    void formasDeChaveNoLote();
     void payloadAvisos();
     void payloadRecusado_data();
     void payloadRecusado();
@@ -134,6 +140,8 @@ private slots:
     void qrFormatoDesconhecido();
     void lerTexto();
     void lerPixAutomaticoEQuebrado();
+    void lerCodigoEnorme();
+    void lerSaqueEVersao();
     void lerImagemComVariosCodigos();
     void lerErrosDeUso_data();
     void lerErrosDeUso();
@@ -141,6 +149,7 @@ private slots:
     void loteChavesRecusadas();
     void loteVariantes_data();
     void loteVariantes();
+    void arquivosQueFalhamEmPortugues();
     void loteCabecalhoRuim();
     void loteNomesSeguros();
 };
@@ -275,6 +284,65 @@ void TestCli::payload() {
     QCOMPARE(r.erros.contains(u"não definiu um identificador"_s), !args.contains(u"--id"_s));
 }
 
+// Keys as people write them, through the one key rule as the command line applies it.
+void TestCli::formasDeChave_data() {
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<QString>("chave");
+    QTest::addColumn<QString>("motivo");
+    // The command line has no type option: it reads every key by what it shows.
+    for (const formasdechave::Forma &f : formasdechave::formas()) {
+        if (f.tipoDado.isEmpty())
+            QTest::newRow(f.nome) << f.texto << f.chave << f.motivo;
+    }
+}
+
+void TestCli::formasDeChave() {
+    QFETCH(QString, texto);
+    QFETCH(QString, chave);
+    QFETCH(QString, motivo);
+    const Resultado r = rodar({u"payload"_s, u"--chave"_s, texto, u"--nome"_s, u"Ana"_s,
+                               u"--cidade"_s, u"Rio"_s, u"--id"_s, u"A1"_s});
+    if (chave.isEmpty()) {
+        QVERIFY2(r.codigo == 1, qPrintable(descrever(r)));
+        QVERIFY2(r.erros.contains(motivo), qPrintable(descrever(r)));
+        QVERIFY2(r.saida.isEmpty(), qPrintable(descrever(r)));
+    } else {
+        QVERIFY2(r.codigo == 0, qPrintable(descrever(r)));
+        QCOMPARE(r.saida,
+                 TPayload().GerarPayload(chave, u"Ana"_s, u"Rio"_s, u"0"_s, u"A1"_s) + u'\n');
+    }
+}
+
+// The same keys in one batch: each row written with its key in payload form, or left out with
+// the rule it broke.
+void TestCli::formasDeChaveNoLote() {
+    QTemporaryDir dir;
+    QByteArray csv = "chave;nome;cidade;valor;id\n";
+    QList<formasdechave::Forma> linhas;
+    for (const formasdechave::Forma &f : formasdechave::formas()) {
+        // A blank key leaves a row the batch reads as blank; the tab is not a CSV blank.
+        if (!f.tipoDado.isEmpty() || f.texto.trimmed().isEmpty() || f.texto.contains(u'\t'))
+            continue;
+        linhas << f;
+        csv += f.texto.toUtf8() + ";Ana;Rio;10;L" + QByteArray::number(linhas.size()) + "\n";
+    }
+    const QString arquivo = escreverCsv(dir.path(), u"chaves.csv"_s, csv);
+    const Resultado r = rodar({u"lote"_s, arquivo, u"--pasta"_s, dir.filePath(u"qr"_s)});
+    QCOMPARE(r.codigo, 1);
+    const QString indice =
+        linhasDoCsv(QDir(dir.filePath(u"qr"_s)).filePath(u"payloads.csv"_s)).join(u'\n');
+    for (qsizetype i = 0; i < linhas.size(); ++i) {
+        const formasdechave::Forma &f = linhas.at(i);
+        const QString linha = u"Linha %1: "_s.arg(i + 2);
+        if (f.chave.isEmpty()) {
+            QVERIFY2(r.erros.contains(linha + pix::lerChave(f.texto).erro), f.nome);
+        } else {
+            QVERIFY2(!r.erros.contains(linha), qPrintable(linha + r.erros));
+            QVERIFY2(indice.contains(u";"_s + f.chave + u";Ana;Rio;"_s), f.nome);
+        }
+    }
+}
+
 void TestCli::payloadRecusado_data() {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<int>("codigo");
@@ -286,9 +354,8 @@ void TestCli::payloadRecusado_data() {
         return a;
     };
     QTest::newRow("chave de tipo desconhecido")
-        << com(u"--chave"_s, u"abc"_s) << 1 << u"O tipo da chave não foi detectado"_s;
-    QTest::newRow("chave em branco")
-        << com(u"--chave"_s, u"  "_s) << 1 << u"Não tem como gerar um QR Pix sem a chave Pix"_s;
+        << com(u"--chave"_s, u"abc"_s) << 1 << u"não é telefone, e-mail, CPF, CNPJ"_s;
+    QTest::newRow("chave em branco") << com(u"--chave"_s, u"  "_s) << 1 << u"Digite a chave Pix"_s;
     QTest::newRow("valor que não é valor")
         << com(u"--valor"_s, u"10,5,0"_s) << 1 << u"O valor \"10,5,0\" não é um valor em reais"_s;
     QTest::newRow("valor negativo")
@@ -330,6 +397,11 @@ void TestCli::payloadAvisos() {
     QVERIFY2(r.erros.contains(u"Aviso: O nome do beneficiário está vazio"_s),
              qPrintable(descrever(r)));
     QVERIFY2(r.erros.contains(u"vai \"Sao Jose dos Ca\""_s), qPrintable(descrever(r)));
+    args[args.indexOf(u"--nome"_s) + 1] = u"Mercearia Irmãos Conceição Ltda"_s;
+    const Resultado longo = rodar(QStringList{u"payload"_s} + args);
+    QVERIFY2(longo.erros.contains(u"Aviso: O código Pix leva só 25 caracteres do nome: vai "
+                                  u"\"Mercearia Irmaos Conceica\""_s),
+             qPrintable(descrever(longo)));
     const Resultado semAviso = rodar(QStringList{u"payload"_s} + kAna);
     QVERIFY(!semAviso.erros.contains(u"beneficiário"_s));
 }
@@ -465,6 +537,36 @@ void TestCli::lerTexto() {
     QVERIFY2(entrada.codigo == 0, qPrintable(descrever(entrada)));
 }
 
+// A text far longer than any BR Code is read, but not echoed whole.
+void TestCli::lerCodigoEnorme() {
+    const QByteArray enorme = "000201" + QByteArray(3 * 1024 * 1024, 'x');
+    const Resultado r = rodar({u"ler"_s, u"-"_s}, QString(), enorme);
+    QVERIFY2(r.codigo == 1, qPrintable(descrever(r).left(2000)));
+    QVERIFY2(r.saida.size() < 3000, qPrintable(r.saida.left(2000)));
+    QVERIFY(r.saida.contains(u"… (cortado: o texto tem 3.145.734 caracteres)\n"_s));
+    QVERIFY(r.saida.contains(u"um BR Code tem no máximo 512"_s));
+}
+
+// A Pix Saque/Troco code names who hands out the cash; the BR Code version template is shown.
+void TestCli::lerSaqueEVersao() {
+    auto obj = [](const QString &id, const QString &v) {
+        return id + TPayload::FormatarTamanho(v) + v;
+    };
+    const QString semCrc =
+        obj(u"00"_s, u"01"_s) +
+        obj(u"26"_s, obj(u"00"_s, u"br.gov.bcb.pix"_s) + obj(u"01"_s, u"ana@exemplo.com"_s) +
+                         obj(u"03"_s, u"12345678"_s)) +
+        u"5204000053039865802BR"_s + obj(u"59"_s, u"Ana"_s) + obj(u"60"_s, u"Recife"_s) +
+        obj(u"62"_s, obj(u"05"_s, u"SAQUE1"_s) + obj(u"50"_s, obj(u"00"_s, u"BR.GOV.BCB.BRCODE"_s) +
+                                                                  obj(u"01"_s, u"1.0.0"_s))) +
+        u"6304"_s;
+    const Resultado r = rodar({u"ler"_s, semCrc + TPayload::CalcularCRC16(semCrc)});
+    QVERIFY2(r.codigo == 0, qPrintable(descrever(r)));
+    QVERIFY(r.saida.contains(u"Saque/Troco: pelo participante ISPB 12345678\n"_s));
+    QVERIFY(r.saida.contains(u"Versão do BR Code: 1.0.0\n"_s));
+    QVERIFY(!r.saida.contains(u"Problemas"_s));
+}
+
 // A Pix Automático code says what it is; pasted broken into lines, it is read all the same.
 void TestCli::lerPixAutomaticoEQuebrado() {
     auto obj = [](const QString &id, const QString &v) {
@@ -543,6 +645,11 @@ void TestCli::lerErrosDeUso_data() {
         << QStringList{u"ler"_s, QCoreApplication::applicationFilePath()} << 2
         << u"\": o arquivo não é uma imagem num formato conhecido"_s;
     QTest::newRow("imagem sem QR Code") << QStringList{u"ler"_s, u"branca.png"_s} << 1 << QString();
+    // Its header asks for 16000 × 16000 pixels: more than Qt lets one picture take.
+    QTest::newRow("imagem grande demais")
+        << QStringList{u"ler"_s, u"enorme.bmp"_s} << 2
+        << u"\"enorme.bmp\": a imagem tem 16.000 × 16.000 pixels e é grande demais para abrir; o "
+           u"limite é de"_s;
 }
 
 void TestCli::lerErrosDeUso() {
@@ -552,6 +659,7 @@ void TestCli::lerErrosDeUso() {
     QImage branca(200, 200, QImage::Format_RGB888);
     branca.fill(Qt::white);
     QVERIFY(branca.save(m_tmp.filePath(u"branca.png"_s)));
+    QVERIFY(!escreverCsv(m_tmp.path(), u"enorme.bmp"_s, cabecalhoBmp(16000, 16000)).isEmpty());
     const Resultado r = rodar(args, m_tmp.path());
     QVERIFY2(r.codigo == codigo, qPrintable(descrever(r)));
     QVERIFY2(r.erros.contains(mensagem), qPrintable(descrever(r)));
@@ -587,7 +695,7 @@ void TestCli::loteMilLinhas() {
     const QString pasta = dir.filePath(u"saida/qr"_s);
     const Resultado r = rodar({u"lote"_s, arquivo, u"--pasta"_s, pasta});
     QVERIFY2(r.codigo == 1, qPrintable(descrever(r)));
-    QVERIFY2(r.erros.contains(u"Linha 137: O tipo da chave não foi detectado"_s),
+    QVERIFY2(r.erros.contains(u"Linha 137: A chave \"sem-tipo\" não é telefone"_s),
              qPrintable(r.erros));
     QVERIFY2(r.erros.contains(u"Linha 801: O valor não pode ser negativo"_s), qPrintable(r.erros));
     QCOMPARE(r.erros.count(u"Linha "_s), 2);
@@ -663,6 +771,22 @@ void TestCli::loteVariantes() {
              separador.at(0));
     QCOMPARE(linhas[1].section(separador, -1), payloadAna());
     QCOMPARE(zbarDecode(QImage(dir.filePath(u"out/PEDIDO123_2.png"_s))), QStringList{payloadAna()});
+}
+
+// The system's reason is English on many machines; the program's is Portuguese.
+void TestCli::arquivosQueFalhamEmPortugues() {
+    const Resultado lote = rodar(
+        {u"lote"_s, m_tmp.filePath(u"nao-existe.csv"_s), u"--pasta"_s, m_tmp.filePath(u"q"_s)});
+    QVERIFY2(lote.codigo == 2, qPrintable(descrever(lote)));
+    QVERIFY2(lote.erros.contains(u"nao-existe.csv\": o arquivo não existe."_s),
+             qPrintable(descrever(lote)));
+    const Resultado qr = rodar(QStringList{u"qr"_s} + kAna +
+                               QStringList{u"--saida"_s, m_tmp.filePath(u"falta/pix.png"_s)});
+    QVERIFY2(qr.codigo != 0 && qr.erros.contains(u"a pasta não existe"_s),
+             qPrintable(descrever(qr)));
+    for (const Resultado &r : {lote, qr})
+        QVERIFY2(!r.erros.contains(u"No such file"_s) && !r.erros.contains(u"directory"_s),
+                 qPrintable(descrever(r)));
 }
 
 void TestCli::loteCabecalhoRuim() {

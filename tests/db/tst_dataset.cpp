@@ -69,6 +69,7 @@ private slots:
     void declaredFieldsAndParams();
     void insertPostReadsBackKeyAndDefaults();
     void insertAtCurrentAppendAtEndCancel();
+    void manyRowsKeepTheirValuesThroughInsertsAndRemovals();
     void editWritesOnlyThroughPostAndCancelRestores();
     void removeDeletesAtOnceAndIdsAreNotReused();
     void duplicateKeyKeepsInsertStateAndValues();
@@ -89,6 +90,7 @@ private slots:
     void closingTheConnectionClosesDataSets();
     void missingUpdateKeyIsNamedAndWritesNothing_data();
     void missingUpdateKeyIsNamedAndWritesNothing();
+    void transacaoTudoOuNada();
 };
 
 void TestDataSet::fetchesEverythingWithKindsAndNulls() {
@@ -234,6 +236,40 @@ void TestDataSet::insertAtCurrentAppendAtEndCancel() {
     QCOMPARE(f.onDisk(u"select qtd from pessoas where nome = 'Meio'"_s), QVariant(5LL));
 }
 
+// Rows far beyond one block of stored values: inserting and removing in the middle and at
+// the ends keeps every other row's values where they were.
+void TestDataSet::manyRowsKeepTheirValuesThroughInsertsAndRemovals() {
+    Fixture f;
+    f.conn.exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                "INSERT INTO pessoas (nome, qtd) SELECT 'p' || i, i FROM n"_s);
+    f.ds.open();
+    QCOMPARE(f.ds.recordCount(), 3006);
+    QStringList esperado = f.names();
+
+    f.ds.moveTo(1500);
+    f.ds.insert();
+    f.ds.setValue(u"nome"_s, u"meio"_s);
+    f.ds.post();
+    esperado.insert(1499, u"meio"_s);
+    f.ds.moveTo(10);
+    f.ds.remove();
+    esperado.removeAt(9);
+    f.ds.last();
+    f.ds.remove();
+    esperado.removeLast();
+    f.ds.append();
+    f.ds.setValue(u"nome"_s, u"fim"_s);
+    f.ds.post();
+    esperado.append(u"fim"_s);
+    f.ds.first();
+    f.ds.insert();
+    f.ds.cancel();
+
+    QCOMPARE(f.names(), esperado);
+    f.ds.moveTo(2000);
+    QCOMPARE(f.ds.asInteger(u"qtd"_s), f.ds.asString(u"nome"_s).mid(1).toLongLong());
+}
+
 void TestDataSet::editWritesOnlyThroughPostAndCancelRestores() {
     Fixture f;
     f.ds.moveTo(2);
@@ -288,8 +324,11 @@ void TestDataSet::duplicateKeyKeepsInsertStateAndValues() {
         f.ds.post();
         QFAIL("a second row with the same unique text was accepted");
     } catch (const db::Error &e) {
-        QVERIFY2(e.message().contains(u"UNIQUE constraint failed: pessoas.nome"_s),
-                 qPrintable(e.message()));
+        // The user reads Portuguese, without the table; the database's words are the detail.
+        QVERIFY2(e.detalhe().contains(u"UNIQUE constraint failed: pessoas.nome"_s),
+                 qPrintable(e.detalhe()));
+        QCOMPARE(e.message(), u"Não foi possível gravar os dados: já existe um registro com esse "
+                              "valor"_s);
         QCOMPARE(e.sqliteCode(), SQLITE_CONSTRAINT_UNIQUE);
     }
     QCOMPARE(f.ds.state(), State::Insert);
@@ -545,8 +584,9 @@ void TestDataSet::execSqlRunsSeveralStatements() {
         q.execSql();
         QFAIL("no error");
     } catch (const db::Error &e) {
-        QVERIFY(e.message().contains(u"no such table: nada"_s));
-        QVERIFY(e.message().contains(f.conn.database()));
+        QVERIFY(e.detalhe().contains(u"no such table: nada"_s));
+        QVERIFY(e.detalhe().contains(f.conn.database()));
+        QVERIFY2(!e.message().contains(u"nada"_s), qPrintable(e.message()));
     }
 }
 
@@ -568,7 +608,9 @@ void TestDataSet::openErrorsSayWhatAndWhere() {
         QFAIL("a text file was opened as a database");
     } catch (const db::Error &e) {
         QVERIFY2(e.message().contains(path), qPrintable(e.message()));
-        QVERIFY(e.message().contains(u"not a database"_s));
+        QVERIFY2(e.message().contains(u"o arquivo não é um banco de dados"_s),
+                 qPrintable(e.message()));
+        QVERIFY(e.detalhe().contains(u"not a database"_s));
     }
     QVERIFY(!c.isOpen());
     QFile file(path);
@@ -635,7 +677,7 @@ void TestDataSet::missingUpdateKeyIsNamedAndWritesNothing() {
         try {
             op();
         } catch (const db::Error &e) {
-            return e.message().contains(u'"' + key + u'"');
+            return e.detalhe().contains(u'"' + key + u'"');
         }
         return false;
     };
@@ -657,6 +699,52 @@ void TestDataSet::missingUpdateKeyIsNamedAndWritesNothing() {
     QCOMPARE(f.onDisk(u"SELECT count(*) FROM pessoas"_s).toInt(), 6);
     QCOMPARE(f.onDisk(u"SELECT count(*) FROM pessoas WHERE nome IN ('Nova', 'Outra')"_s).toInt(),
              0);
+}
+
+// A unit of work keeps all it wrote or none of it: left without commit (a refusal, an
+// exception) it takes back its writes; one inside another is part of that one, and taking
+// back the inner one keeps what the outer one wrote.
+void TestDataSet::transacaoTudoOuNada() {
+    Fixture f;
+    const auto contar = [&] { return f.onDisk(u"SELECT count(*) FROM pessoas"_s).toInt(); };
+    const auto inserir = [&](const QString &nome) {
+        f.conn.scalar(u"INSERT INTO pessoas (nome) VALUES (?1)"_s, {nome});
+    };
+    {
+        db::Transaction unidade(f.conn);
+        inserir(u"Desistida"_s);
+    }
+    QCOMPARE(contar(), 6);
+    try {
+        db::Transaction unidade(f.conn);
+        inserir(u"Com erro"_s);
+        inserir(u"Com erro"_s); // UNIQUE
+        unidade.commit();
+        QFAIL("the second insert was accepted");
+    } catch (const db::Error &) {
+    }
+    QCOMPARE(contar(), 6);
+    {
+        db::Transaction externa(f.conn);
+        inserir(u"Externa"_s);
+        {
+            db::Transaction interna(f.conn);
+            inserir(u"Interna desistida"_s);
+        }
+        {
+            db::Transaction interna(f.conn);
+            inserir(u"Interna"_s);
+            interna.commit();
+        }
+        // Nothing is in the file before the outer one commits.
+        QCOMPARE(contar(), 6);
+        externa.commit();
+    }
+    QCOMPARE(contar(), 8);
+    QCOMPARE(f.onDisk(u"SELECT group_concat(nome) FROM pessoas WHERE id > 6"_s).toString(),
+             u"Externa,Interna"_s);
+    // The connection is back out of any transaction.
+    QVERIFY(sqlite3_get_autocommit(f.conn.handle()) != 0);
 }
 
 QTEST_GUILESS_MAIN(TestDataSet)

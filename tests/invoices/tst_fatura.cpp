@@ -15,6 +15,7 @@
 #include "LeitorZbar.h"
 #include "faturafixture.h"
 #include "invoices/classFatura.h"
+#include "pix/RegraChave.h"
 #include "pix/classPayload.h"
 #include "qrimage/unFrmGerarQR.h"
 #include "shell/unFrmMsg.h"
@@ -93,7 +94,9 @@ private slots:
     void textoDeChat();
     void faturaInexistente();
     void chaveExcluida();
+    void payloadQueOLeitorRecusa();
     void payloadRecusadoNaoSaiEmDocumento();
+    void chaveQueARegraRecusaNaoFatura();
     void mesmoPayloadDaJanelaQR_data();
     void mesmoPayloadDaJanelaQR();
 
@@ -290,22 +293,64 @@ void TestFatura::faturaInexistente() {
     QCOMPARE(QApplication::clipboard()->text(), u"antes"_s);
 }
 
+// The key of an invoice was deleted (in a database of an earlier release): no document is
+// made with an empty key, each says why, and nothing is written or copied.
 void TestFatura::chaveExcluida() {
     const qlonglong chave = F->chaveExemplo();
     const int id = int(F->fatura(chave));
     F->conexao()->scalar(u"DELETE FROM tbchaves WHERE id_chave = ?1"_s, {chave});
+    QApplication::clipboard()->setText(u"antes"_s);
+    const auto recusa = [](auto &&chamada) {
+        try {
+            chamada();
+        } catch (const FaturaError &e) {
+            return QString::fromUtf8(e.what());
+        }
+        return QString();
+    };
+    const QString motivo = recusa([&] { TFatura::GerarTextoFatura(id, 50, false); });
+    QVERIFY2(motivo.contains(u"sem chave Pix"_s), qPrintable(motivo));
+    QCOMPARE(recusa([&] { TFatura::GerarTextoFaturaWhatsapp(id, 32); }), motivo);
+    QCOMPARE(recusa([&] { TFatura::SalvarFaturaComoImagem(id, 50, false); }), motivo);
+    QCOMPARE(recusa([&] { TFatura::SalvarFaturaComoImagem(id, 50, true); }), motivo);
+    QCOMPARE(recusa([&] { TFatura::SalvarFaturaComoPdf(id); }), motivo);
+    QCOMPARE(recusa([&] { TFatura::CopiarPayload(id); }), motivo);
+    QCOMPARE(recusa([&] { TFatura::LerDadosEnvio(id); }), motivo);
+    QCOMPARE(recusa([&] { TFatura::GerarTextoLembrete(id); }), motivo);
+    QVERIFY(!QFileInfo::exists(F->pastaFaturas()) || QDir(F->pastaFaturas()).isEmpty());
+    QCOMPARE(QApplication::clipboard()->text(), u"antes"_s);
+}
 
-    const QStringList l = linhas(TFatura::GerarTextoFatura(id, 50, false));
-    const qsizetype titulo = l.indexOf(u"### CHAVE PIX ###"_s);
-    QVERIFY(titulo > 0);
-    QCOMPARE(l.at(titulo - 1), QString());
-    QCOMPARE(l.at(titulo + 1), QString());
-    QCOMPARE(l.at(titulo + 2), u"### CÓDIGO PIX ###"_s);
-    const QString payload = l.at(titulo + 3);
-    QVERIFY(payload.startsWith(u"00020126"_s));
-    QVERIFY(payload.contains(u"0014BR.GOV.BCB.PIX0100"_s));
-    QVERIFY(payload.contains(u"5903n/i6003n/i"_s));
-    QCOMPARE(copiarPayload(id), payload);
+// A key stored before keys were checked, of no type a bank looks up, makes no document: the
+// key rule refuses it before the reader would call its code invalid.
+void TestFatura::payloadQueOLeitorRecusa() {
+    const int id = int(F->fatura(F->chave(u"12345"_s, u"CPF"_s, u"Ana"_s, u"Recife"_s)));
+    QApplication::clipboard()->setText(u"antes"_s);
+    try {
+        TFatura::CopiarPayload(id);
+        QFAIL("the payload was copied");
+    } catch (const FaturaError &e) {
+        QVERIFY2(QString::fromUtf8(e.what()).contains(u"não é um CPF"_s), e.what());
+    }
+    QVERIFY_THROWS_EXCEPTION(FaturaError, TFatura::GerarTextoFatura(id, 50, false));
+    QVERIFY_THROWS_EXCEPTION(FaturaError, TFatura::SalvarFaturaComoPdf(id));
+    QCOMPARE(QApplication::clipboard()->text(), u"antes"_s);
+    QCOMPARE(TFatura::RecusaPagamento(u"12345"_s, u"CPF"_s, u"Ana"_s, u"Recife"_s, 10, u"7ps"_s)
+                 .isEmpty(),
+             false);
+}
+
+// An invoice is saved and shared only for a key the one key rule accepts, read as its type.
+void TestFatura::chaveQueARegraRecusaNaoFatura() {
+    const auto recusa = [](const QString &chave, const QString &tipo) {
+        return TFatura::RecusaPagamento(chave, tipo, u"Ana"_s, u"Rio"_s, 10.0, u"7ps"_s);
+    };
+    QCOMPARE(recusa(u"+555511987654321"_s, u"TELEFONE"_s),
+             pix::lerChave(u"+555511987654321"_s, u"TELEFONE"_s).erro);
+    QVERIFY(!recusa(u"12345678900"_s, u"CPF"_s).isEmpty());
+    QVERIFY(!recusa(u"98765-4321"_s, QString()).isEmpty());
+    QCOMPARE(recusa(u"(11) 98765-4321"_s, u"TELEFONE"_s), QString());
+    QCOMPARE(recusa(u"+55011987654321"_s, u"TELEFONE"_s), QString());
 }
 
 // A key banks refuse (an accented letter) gives a clear message in every document and neither a

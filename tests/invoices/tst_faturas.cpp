@@ -26,6 +26,7 @@
 #include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -164,6 +165,9 @@ private slots:
         FLog.gMemo = FMemo.get();
         servicos::registrar(&FLog, nullptr, nullptr);
         new TdtmPrincipal();
+        // The start-up work (the day's copy, the update check) reads the data sets again: on a
+        // slow run it would fire in the middle of a case and end the invoice being typed.
+        dtmPrincipal->tmInicio->stop();
         dtmPrincipal->abrirBD();
         QVERIFY(qry()->isOpen());
         semearChaves();
@@ -221,7 +225,9 @@ private slots:
         QCOMPARE(m->index(0, 3).data().toString(), u"R$ 1.234,50"_s);
         QVERIFY(m->index(0, 3).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight);
         QCOMPARE(m->index(0, 9).data().toString(), u"09/03/2026"_s);
-        QCOMPARE(m->index(0, 4).data().toString(), u"pendente"_s);
+        // Pending and past due: the list says so, the stored status stays pending.
+        QCOMPARE(m->index(0, 4).data().toString(), u"vencido"_s);
+        QCOMPARE(contar(u"status = 0"_s), 1);
 
         // Every control a person uses can be named by assistive technology.
         for (QAbstractButton *b : w->findChildren<QAbstractButton *>()) {
@@ -313,8 +319,9 @@ private slots:
         QCOMPARE(qry()->filter(),
                  u"(sem_acentos(nome_cliente) LIKE '%ana%' OR sem_acentos(email) LIKE '%ana%' OR "
                  "sem_acentos(telefone) LIKE '%ana%' OR sem_acentos(identificador) LIKE '%ana%') "
-                 "AND (status = 0 OR status = 2 OR (status = 0 AND data_vencimento < '"_s +
-                     hoje + u"'))"_s);
+                 "AND ((status = 0 AND (data_vencimento IS NULL OR data_vencimento >= '"_s +
+                     hoje + u"')) OR status = 2 OR (status = 0 AND data_vencimento < '"_s + hoje +
+                     u"'))"_s);
         QVERIFY(qry()->filtered());
         QVERIFY(qry()->filterCaseInsensitive());
         QCOMPARE(nomesVisiveis(), (QStringList{u"ANA Luz"_s, u"Bruno"_s, u"Mariana"_s}));
@@ -389,7 +396,8 @@ private slots:
                         "'2026-07-15 00:00:00' AND data_emissao = ?1"_s,
                         {armazenado(QDate::currentDate())}),
                  1);
-        QCOMPARE(ultimaLinha().first.endsWith(u"Fatura 7pt salva!"_s), true);
+        QVERIFY2(ultimaLinha().first.endsWith(u"Fatura 7pt salva!"_s),
+                 qPrintable(FMemo->toPlainText()));
         QCOMPARE(ultimaLinha().second, TMemoLog::corDe(lcSucesso));
         // The list was read again and the new invoice is current; the viewer shows it.
         QCOMPARE(qry()->recordCount(), 2);
@@ -417,7 +425,9 @@ private slots:
         QTest::addColumn<QString>("valor");
         QTest::addColumn<bool>("bancoRecusa");
         QTest::addColumn<QString>("motivo");
-        QTest::newRow("banco recusa") << u"12,5"_s << true << u"sem espaço"_s;
+        // In Portuguese, without the database's own text.
+        QTest::newRow("banco recusa")
+            << u"12,5"_s << true << u"os dados não seguem as regras do banco de dados"_s;
         QTest::newRow("valor com duas vírgulas") << u"1,2,3"_s << false << u"1,2,3"_s;
     }
     void salvarQueFalhaMantemOsValores() {
@@ -440,7 +450,7 @@ private slots:
         const QString texto = FMsgs->requests().first().texto;
         QVERIFY2(texto.startsWith(u"Houve um erro ao salvar.\n"_s), qPrintable(texto));
         QVERIFY2(texto.contains(motivo), qPrintable(texto));
-        QCOMPARE(w->CardPanel1->currentWidget(), w->cardEdicao);
+        QVERIFY2(w->CardPanel1->currentWidget() == w->cardEdicao, qPrintable(FMemo->toPlainText()));
         QCOMPARE(qry()->state(), db::DataSet::State::Insert);
         QCOMPARE(w->edtNomeCliente->text(), u"Maria"_s);
         QCOMPARE(w->edtEmail->text(), u"maria@x.com"_s);
@@ -469,7 +479,9 @@ private slots:
         QTest::addColumn<QString>("motivo");
         QTest::newRow("ponto decimal por habito") << u"12.50"_s << 12.5 << QString();
         QTest::newRow("milhar e virgula") << u"1.234,56"_s << 1234.56 << QString();
-        QTest::newRow("vazio") << QString() << 0.0 << QString();
+        // An invoice of nothing could never be matched by a payment.
+        QTest::newRow("vazio") << QString() << -1.0 << u"R$ 0,00"_s;
+        QTest::newRow("zero") << u"0,00"_s << -1.0 << u"R$ 0,00"_s;
         QTest::newRow("negativo") << u"-5"_s << -1.0 << u"negativo"_s;
         QTest::newRow("maior que o payload leva")
             << u"99999999999999"_s << -1.0 << u"grande demais"_s;
@@ -560,7 +572,75 @@ private slots:
         QCOMPARE(nomesVisiveis(), (QStringList{u"Marcada vencida"_s, u"Pendente atrasada"_s}));
         w->ckbPendente->setChecked(true);
         w->ckbVencido->setChecked(false);
-        QCOMPARE(nomesVisiveis(), (QStringList{u"Pendente atrasada"_s, u"Pendente no prazo"_s}));
+        // The boxes split the list: "Pendente" is pending and not yet due.
+        QCOMPARE(nomesVisiveis(), (QStringList{u"Pendente no prazo"_s}));
+        w->ckbVencido->setChecked(true);
+        QCOMPARE(nomesVisiveis(), (QStringList{u"Marcada vencida"_s, u"Pendente atrasada"_s,
+                                               u"Pendente no prazo"_s}));
+    }
+
+    // Enter in the card saves it, as "Salvar" does; the boxes with a picker keep their own
+    // Enter and the description its line breaks.
+    void enterNoCartaoSalva() {
+        TfrmFaturas *w = abrir();
+        w->btnInserirClick();
+        preencher(w, u"Maria"_s, u"10"_s);
+        w->mmoDescricao->setFocus();
+        QTest::keyClicks(w->mmoDescricao, u"linha"_s);
+        QTest::keyClick(w->mmoDescricao, Qt::Key_Return);
+        QCOMPARE(contar(), 0);
+        QCOMPARE(w->mmoDescricao->toPlainText(), u"linha\n"_s);
+        w->edtEmail->setFocus();
+        QTest::keyClick(w->edtEmail, Qt::Key_Return);
+        QVERIFY2(FMsgs->requests().isEmpty(), qPrintable(textos().join(u'|')));
+        QCOMPARE(contar(u"nome_cliente = 'Maria' AND valor = 10"_s), 1);
+        QCOMPARE(w->CardPanel1->currentWidget(), w->cardLista);
+    }
+
+    // While an invoice is typed, asking for a new one (F3, "Nova Fatura", "Inserir") brings
+    // that card forward: nothing is stored and nothing typed is lost.
+    void novaFaturaDuranteADigitacaoNaoGuardaNada() {
+        semear({{u"Antiga"_s, 5, 0, {}}});
+        TfrmFaturas *w = abrir();
+        w->btnInserirClick();
+        preencher(w, u"Meio digitada"_s, u"33,50"_s);
+        QCOMPARE(TfrmFaturas::abrirNaChaveAtual(nullptr, true), w);
+        w->btnInserirClick();
+        QCOMPARE(frmFaturas.data(), w);
+        QCOMPARE(qry()->state(), db::DataSet::State::Insert);
+        QCOMPARE(w->CardPanel1->currentWidget(), w->cardEdicao);
+        QCOMPARE(w->edtValor->text(), u"33,50"_s);
+        QCOMPARE(w->edtNomeCliente->text(), u"Meio digitada"_s);
+        QCOMPARE(contar(), 1);
+        // Nor does a status chosen from the list store it.
+        w->pmStatus->actions().at(1)->trigger();
+        QCOMPARE(contar(), 1);
+        QCOMPARE(contar(u"status = 1"_s), 0);
+        w->btnSalvarClick();
+        QCOMPARE(contar(u"nome_cliente = 'Meio digitada' AND valor = 33.5"_s), 1);
+        QCOMPARE(TfrmFaturas::janelaEmEdicao(), nullptr);
+    }
+
+    // The search box's clear button clears the search, not only the box.
+    void limparBuscaMostraTudo() {
+        semear({{u"Ana"_s, 1, 0, {}}, {u"Bia"_s, 1, 0, {}}});
+        TfrmFaturas *w = abrir();
+        digitar(w->edtFiltro, u"ana"_s);
+        QTest::keyClick(w->edtFiltro, Qt::Key_Return);
+        QCOMPARE(nomesVisiveis(), QStringList{u"Ana"_s});
+        QVERIFY(w->edtFiltro->isClearButtonEnabled());
+        // The clear button itself, as a person clicks it.
+        QToolButton *limpar = nullptr;
+        for (QToolButton *b : w->edtFiltro->findChildren<QToolButton *>()) {
+            if (b->defaultAction() &&
+                b->defaultAction()->objectName() == u"_q_qlineeditclearaction"_s)
+                limpar = b;
+        }
+        QVERIFY(limpar);
+        QTRY_VERIFY(limpar->isVisible());
+        QTest::mouseClick(limpar, Qt::LeftButton);
+        QCOMPARE(w->edtFiltro->text(), QString());
+        QCOMPARE(nomesVisiveis(), (QStringList{u"Ana"_s, u"Bia"_s}));
     }
 
     // Enter on a row opens it, as a double click does.
@@ -750,7 +830,7 @@ private slots:
         const QColor branco(255, 255, 255), preto(0, 0, 0), vermelho(255, 0, 0),
             laranja(243, 92, 1);
         QTest::newRow("pendente ontem")
-            << 0 << -1 << vermelho << branco << u"pendente"_s << vermelho << branco;
+            << 0 << -1 << vermelho << branco << u"vencido"_s << vermelho << branco;
         QTest::newRow("pendente hoje")
             << 0 << 0 << branco << laranja << u"pendente"_s << laranja << branco;
         QTest::newRow("pendente amanhã")
@@ -918,6 +998,14 @@ private slots:
         w->dbgDados->setCurrentIndex(m->index(1, 5));
         QCOMPARE(qry()->state(), db::DataSet::State::Browse);
         QCOMPARE(contar(u"nome_cliente = 'Zeca'"_s), 1);
+        // The list obeys the card's rules: no zero amount, no identifier of another open
+        // invoice (both are "x" here), letter case aside.
+        QVERIFY(!m->setData(m->index(0, 3), u"0"_s, Qt::EditRole));
+        QVERIFY(!m->setData(m->index(0, 1), u"X"_s, Qt::EditRole));
+        QCOMPARE(FMsgs->requests().size(), 2);
+        QVERIFY(FMsgs->requests().at(0).texto.contains(u"R$ 0,00"_s));
+        QVERIFY(FMsgs->requests().at(1).texto.contains(u"Já existe uma fatura em aberto"_s));
+        QVERIFY(m->setData(m->index(0, 1), u"y"_s, Qt::EditRole));
         // Number and status are not typed over.
         QVERIFY(!(m->flags(m->index(0, 0)) & Qt::ItemIsEditable));
         QVERIFY(!(m->flags(m->index(0, 4)) & Qt::ItemIsEditable));
@@ -946,9 +1034,6 @@ private slots:
     // The receivables band under the list: the whole table's figures, whatever the filter,
     // computed anew after a status from the menu and a deletion.
     void resumoAcompanhaAsFaturas() {
-        // The start-up timer would open the database again meanwhile, which by itself makes
-        // the band compute its figures anew.
-        dtmPrincipal->tmInicio->stop();
         const QDate hoje = QDate::currentDate();
         semear({{u"Ana"_s, 100, 0, hoje},
                 {u"Bia"_s, 25.5, 0, hoje.addDays(-1)},
@@ -1015,6 +1100,19 @@ private slots:
         QCOMPARE(meses->count(), kMesesPassados + kMesesFuturos);
         QCOMPARE(meses->categories().at(kMesesPassados - 1), TResumoFaturas::RotuloMes(hoje));
         QCOMPARE(meses->categories().constLast(), TResumoFaturas::RotuloMes(hoje.addMonths(3)));
+        // Each month's label fits the width of its bars, at the window's size and at the
+        // narrowest it takes.
+        for (int largura : {w->width(), 1}) {
+            w->resize(largura, w->height());
+            QTest::qWait(20);
+            const qreal porMes = r->chtMeses->chart()->plotArea().width() / meses->count();
+            const QFontMetricsF m(meses->labelsFont());
+            qreal maior = 0;
+            for (const QString &rotulo : meses->categories())
+                maior = std::max(maior, m.horizontalAdvance(rotulo));
+            QVERIFY2(maior + 14 <= porMes || meses->labelsAngle() == -90,
+                     qPrintable(u"%1 > %2"_s.arg(maior).arg(porMes)));
+        }
         QTest::keyClick(r->btnGrafico, Qt::Key_Space);
         QVERIFY(!r->chtMeses->isVisible());
         // The window gives back the height the chart added to it.

@@ -106,6 +106,38 @@ private slots:
         QCOMPARE(mensal::mesDevido({dia, ate, meses}, d(2026, 10, 10), ultimo, mes), devido);
     }
 
+    // A copy is never issued already overdue: issued after its day, it falls due on that day
+    // of the next month (clamped to the month's end).
+    void vencimentoNaoAntesDaEmissao_data() {
+        QTest::addColumn<int>("dia");
+        QTest::addColumn<QDate>("emissao");
+        QTest::addColumn<QDate>("vencimento");
+        QTest::newRow("dia ainda por vir") << 20 << d(2026, 12, 18) << d(2026, 12, 20);
+        QTest::newRow("o próprio dia") << 18 << d(2026, 12, 18) << d(2026, 12, 18);
+        QTest::newRow("dia já passado") << 10 << d(2026, 12, 18) << d(2027, 1, 10);
+        QTest::newRow("último dia do mês") << 31 << d(2027, 1, 31) << d(2027, 1, 31);
+        QTest::newRow("fim de janeiro para fevereiro") << 30 << d(2027, 1, 31) << d(2027, 2, 28);
+    }
+    void vencimentoNaoAntesDaEmissao() {
+        QFETCH(int, dia);
+        QFETCH(QDate, emissao);
+        QFETCH(QDate, vencimento);
+        QCOMPARE(mensal::vencimentoDoMes(dia, emissao), vencimento);
+
+        FaturaFixture f;
+        QVERIFY(f.valida());
+        f.chaveExemplo();
+        modelo(f, emissao.addMonths(-1), {dia, {}, 0});
+        const QList<mensal::FaturaDoMes> plano = mensal::faturasDoMes(*f.conexao(), emissao);
+        QCOMPARE(plano.size(), 1);
+        QCOMPARE(plano[0].vencimento, vencimento);
+        QCOMPARE(mensal::gerarFaturasDoMes(*f.conexao(), emissao).size(), 1);
+        QCOMPARE(scalar(f.conexao(), u"SELECT max(data_vencimento) FROM tbfaturas"_s)
+                     .toString()
+                     .left(10),
+                 vencimento.toString(u"yyyy-MM-dd"_s));
+    }
+
     void geraOMesUmaVezComIdentificadoresProprios() {
         FaturaFixture f;
         QVERIFY(f.valida());

@@ -286,7 +286,7 @@ static void lerPdfSalvo(const QString &arquivo, const QString &payload) {
                                  u"VENCIMENTO"_s,
                                  u"15/07/2025"_s,
                                  u"STATUS"_s,
-                                 u"PENDENTE"_s,
+                                 u"VENCIDA em 15/07/2025"_s,
                                  u"TOTAL"_s,
                                  u"Pague com Pix"_s,
                                  u"PIX COPIA E COLA"_s,
@@ -532,6 +532,8 @@ void TestVerFatura::pdfRecusadoOuSemGravar() {
 void TestVerFatura::verImagem() {
     const int id = int(F->fatura(F->chaveExemplo()));
     TfrmVerFatura *w = abrir(id);
+    // Looking at the picture leaves the clipboard alone.
+    QApplication::clipboard()->setText(u"antes"_s);
     QTest::mouseClick(w->btnVerImagem, Qt::LeftButton);
     QVERIFY(erros().isEmpty());
 
@@ -539,8 +541,8 @@ void TestVerFatura::verImagem() {
     QVERIFY(frmImageView->isVisible());
     QCOMPARE(frmImageView->parent(), w);
     QVERIFY(frmImageView->Image1->hasPicture());
-    const QImage copiada = QApplication::clipboard()->image();
-    QCOMPARE(frmImageView->Image1->picture().size(), copiada.size());
+    QTRY_COMPARE(QApplication::clipboard()->text(), u"antes"_s);
+    QVERIFY(QApplication::clipboard()->image().isNull());
     QCOMPARE(decodificar(frmImageView->Image1->picture()),
              payloadDoTexto(w->mmoFatura->toPlainText()));
     QVERIFY(QDir(F->pastaFaturas()).isEmpty());

@@ -2,6 +2,7 @@
 #include "db/Connection.h"
 #include "db/DataSet.h"
 #include "keys/unFrmChaves.h"
+#include "pix/RegraChave.h"
 #include "qrimage/unFrmGerarQR.h"
 #include "shell/Servicos.h"
 #include "shell/unDtmPrincipal.h"
@@ -121,7 +122,11 @@ private slots:
         QTest::newRow("email") << u" Ana@Exemplo.COM"_s << u"ana@exemplo.com"_s << u"EMAIL"_s;
         QTest::newRow("aleatoria") << u"123E4567-E89B-12D3-A456-426614174000"_s
                                    << u"123e4567-e89b-12d3-a456-426614174000"_s << u"ALEATORIA"_s;
-        QTest::newRow("nao detectado") << u"abc"_s << u"abc"_s << QString();
+        QTest::newRow("aleatoria sem hifens")
+            << u"123E4567E89B12D3A456426614174000"_s << u"123e4567-e89b-12d3-a456-426614174000"_s
+            << u"ALEATORIA"_s;
+        QTest::newRow("celular com 0055 e 0 do DDD")
+            << u"0055 (011) 98765-4321"_s << u"+5511987654321"_s << u"TELEFONE"_s;
     }
     void saidaDoCampoChave() {
         QFETCH(QString, digitado);
@@ -252,9 +257,15 @@ private slots:
     void chaveQueNenhumBancoAchaERecusada_data() {
         QTest::addColumn<QString>("digitado");
         QTest::addColumn<QString>("motivo");
-        QTest::newRow("vazia") << QString() << u"vazia"_s;
+        QTest::newRow("vazia") << QString() << u"Digite a chave Pix"_s;
         QTest::newRow("cpf com digitos errados") << u"123.456.789-00"_s << u"CPF"_s;
+        QTest::newRow("cpf errado so digitos") << u"12345678900"_s << u"não é um CPF válido"_s;
         QTest::newRow("email sem dominio") << u"ana@"_s << u"e-mail"_s;
+        // Without a type that the rule gives, nothing is stored: no "empty type" key.
+        QTest::newRow("sem DDD") << u"98765-4321"_s << u"Falta o DDD"_s;
+        QTest::newRow("texto") << u"abc"_s << u"não é telefone, e-mail"_s;
+        QTest::newRow("estrangeiro") << u"+1 415 555 1234"_s << u"outro país"_s;
+        QTest::newRow("fixo") << u"(11) 3456-7890"_s << u"8 dígitos"_s;
     }
     void chaveQueNenhumBancoAchaERecusada() {
         QFETCH(QString, digitado);
@@ -271,6 +282,71 @@ private slots:
         QCOMPARE(contar(), 0);
         QCOMPARE(qry()->state(), db::DataSet::State::Insert);
         QVERIFY(!log().contains(u"salva!"_s));
+    }
+    // The type chosen by hand is the type the key is read as: a mismatch is refused.
+    void tipoEscolhidoERespeitado() {
+        TfrmChaves *w = abrir();
+        w->btnInserirClick();
+        digitar(w->edtChavePix, u"52998224725"_s);
+        digitar(w->edtNome, u"Ana"_s);
+        QCOMPARE(w->cmbTipo->currentText(), u"CPF"_s);
+        w->cmbTipo->setCurrentIndex(w->cmbTipo->findText(u"EMAIL"_s));
+        w->btnSalvar->click();
+        QCOMPARE(FMsgs->requests().size(), 1);
+        QVERIFY2(textos().first().contains(u"e-mail"_s), qPrintable(textos().first()));
+        QCOMPARE(contar(), 0);
+        FMsgs->clear();
+        w->cmbTipo->setCurrentIndex(w->cmbTipo->findText(u"TELEFONE"_s));
+        w->btnSalvar->click();
+        QVERIFY2(textos().first().contains(u"DDD 52"_s), qPrintable(textos().first()));
+        FMsgs->clear();
+        w->cmbTipo->setCurrentIndex(w->cmbTipo->findText(u"CPF"_s));
+        w->btnSalvar->click();
+        QVERIFY2(FMsgs->requests().isEmpty(), qPrintable(textos().join(u'|')));
+        QCOMPARE(contar(u"chave = '52998224725' AND tipo = 'CPF'"_s), 1);
+    }
+    // Keys stored before the rule that no bank would find are marked in the list, and say why.
+    void chavesGuardadasRuinsSaoMarcadas() {
+        semear({{u"+555511987654321"_s, u"TELEFONE"_s, u"Ana"_s, {}, {}},
+                {u"98765-4321"_s, QString(), u"Bia"_s, {}, {}},
+                {u"a@b.com"_s, u"EMAIL"_s, u"Caio"_s, {}, {}}});
+        TfrmChaves *w = abrir();
+        QAbstractItemModel *m = w->dbgDados->model();
+        QCOMPARE(m->rowCount(), 3);
+        for (int linha = 0; linha < 3; ++linha) {
+            const QModelIndex chave = m->index(linha, 1);
+            const bool ruim = chave.data().toString() != u"a@b.com"_s;
+            QCOMPARE(!chave.data(Qt::DecorationRole).isNull(), ruim);
+            const QString dica = chave.data(Qt::ToolTipRole).toString();
+            QCOMPARE(chave.data(Qt::AccessibleDescriptionRole).toString(), dica);
+            if (ruim)
+                QVERIFY2(dica.contains(u"não serve para receber Pix"_s) &&
+                             dica.contains(pix::problemaChaveGuardada(
+                                 chave.data().toString(), m->index(linha, 2).data().toString())),
+                         qPrintable(dica));
+            else
+                QVERIFY(dica.isEmpty());
+            // The other columns carry no mark.
+            QVERIFY(m->index(linha, 3).data(Qt::DecorationRole).isNull());
+        }
+        // Corrected, the mark goes.
+        QVERIFY(qry()->locate(u"nome"_s, u"Bia"_s));
+        w->btnEditarClick();
+        digitar(w->edtChavePix, u"(21) 98765-4321"_s);
+        w->btnSalvar->click();
+        QVERIFY2(FMsgs->requests().isEmpty(), qPrintable(textos().join(u'|')));
+        QCOMPARE(contar(u"chave = '+5521987654321' AND tipo = 'TELEFONE'"_s), 1);
+        int marcadas = 0;
+        for (int linha = 0; linha < m->rowCount(); ++linha)
+            marcadas += m->index(linha, 1).data(Qt::DecorationRole).isNull() ? 0 : 1;
+        QCOMPARE(marcadas, 1);
+    }
+    void nomeCortadoDizOnde() {
+        TfrmChaves *w = abrir();
+        w->edtNome->setText(u"Mercearia Irmãos Conceição Ltda"_s);
+        QVERIFY2(w->edtNome->toolTip().contains(u"25 caracteres"_s),
+                 qPrintable(w->edtNome->toolTip()));
+        QCOMPARE(w->edtNome->accessibleDescription(), w->edtNome->toolTip());
     }
     void cancelarDescartaEVoltaALista() {
         semear({{u"a@b.com"_s, u"EMAIL"_s, u"Ana"_s, {}, {}}});
@@ -374,6 +450,40 @@ private slots:
         QCOMPARE(qry()->recordCount(), restantes);
         QCOMPARE(contar(u"chave = 'c@d.com'"_s), restantes - 1);
         QCOMPARE(w->dbgDados->model()->rowCount(), restantes);
+    }
+    // A key that invoices use is not deleted: the message and the log say how many use it,
+    // and the key and its invoices stay. Once they are gone, the key goes and the log says so.
+    void excluirChaveUsadaPorFaturas() {
+        semear({{u"a@b.com"_s, u"EMAIL"_s, u"Ana"_s, {}, {}},
+                {u"c@d.com"_s, u"EMAIL"_s, u"Caio"_s, {}, {}}});
+        dtmPrincipal->fdConnection->exec(
+            u"INSERT INTO tbfaturas (id_chave, identificador, valor) SELECT id_chave, 'x', 10 "
+            u"FROM tbchaves, (SELECT 1 UNION ALL SELECT 2 UNION ALL SELECT 3) WHERE chave = "
+            u"'c@d.com'"_s);
+        TfrmChaves *w = abrir();
+        QVERIFY(qry()->locate(u"chave"_s, u"c@d.com"_s));
+        QSignalSpy alteradas(w, &TfrmChaves::chavesAlteradas);
+        FMsgs->answers.enqueue(6);
+        w->btnExcluir->click();
+        QCOMPARE(textos().size(), 2);
+        QCOMPARE(textos().first(), u"Apagar a chave c@d.com?"_s);
+        QVERIFY2(textos().last().contains(u"3 faturas usam esta chave"_s),
+                 qPrintable(textos().last()));
+        QVERIFY2(log().contains(u"c@d.com não foi apagada: 3 faturas"_s), qPrintable(log()));
+        QCOMPARE(contar(), 2);
+        QCOMPARE(qry()->recordCount(), 2);
+        QCOMPARE(alteradas.count(), 0);
+
+        dtmPrincipal->fdConnection->exec(u"DELETE FROM tbfaturas"_s);
+        FMsgs->clear();
+        FMsgs->answers.enqueue(6);
+        QVERIFY(qry()->locate(u"chave"_s, u"c@d.com"_s));
+        w->btnExcluir->click();
+        QCOMPARE(textos(), QStringList{u"Apagar a chave c@d.com?"_s});
+        QCOMPARE(contar(), 1);
+        QCOMPARE(qry()->recordCount(), 1);
+        QVERIFY(log().trimmed().endsWith(u"Chave c@d.com apagada"_s));
+        QCOMPARE(alteradas.count(), 1);
     }
     // With nothing to act on: Editar and Nova Fatura explain, Excluir asks about an empty key
     // and deletes nothing.

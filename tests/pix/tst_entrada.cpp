@@ -62,7 +62,15 @@ void TestEntrada::valorDigitado_data() {
         {"ponto e virgula trocados", u"12.50,1"_s, {}, {}, naoEValor},
         {"duas virgulas", u"1,2,3"_s, {}, {}, naoEValor},
         {"texto", u"abc"_s, {}, {}, naoEValor},
-        {"moeda escrita", u"R$ 10,00"_s, {}, {}, naoEValor},
+        {"recusa diz a forma", u"abc"_s, {}, {}, u"(ex.: 10,50"_s},
+        {"moeda escrita", u"R$ 10,00"_s, u"10,00"_s, u"10.00"_s, {}},
+        {"moeda sem centavos", u"R$ 10"_s, u"10"_s, u"10.00"_s, {}},
+        {"moeda colada", u"r$1.234,5"_s, u"1234,50"_s, u"1234.50"_s, {}},
+        {"virgula no fim", u"10,"_s, u"10"_s, u"10.00"_s, {}},
+        {"moeda e virgula no fim", u" R$ 10, "_s, u"10"_s, u"10.00"_s, {}},
+        {"so a moeda", u"R$"_s, {}, {}, naoEValor},
+        {"moeda negativa", u"-R$ 5"_s, {}, {}, u"negativo"_s},
+        {"moeda no fim", u"10 R$"_s, {}, {}, naoEValor},
         {"expoente", u"1E+20"_s, {}, {}, naoEValor},
         {"infinito", u"inf"_s, {}, {}, naoEValor},
         {"nan", u"nan"_s, {}, {}, naoEValor},
@@ -114,15 +122,15 @@ void TestEntrada::recusaChave_data() {
     QTest::addColumn<QString>("chave");
     QTest::addColumn<QString>("motivo"); // a word of the refusal; empty: accepted
 
-    QTest::newRow("vazia") << QString() << u"vazia"_s;
-    QTest::newRow("so brancos") << u"   "_s << u"vazia"_s;
+    QTest::newRow("vazia") << QString() << u"Digite a chave Pix"_s;
+    QTest::newRow("so brancos") << u"   "_s << u"Digite a chave Pix"_s;
     QTest::newRow("cpf pontuado com digitos errados") << u"123.456.789-00"_s << u"CPF"_s;
     QTest::newRow("cpf pontuado certo") << u"123.456.789-09"_s << QString();
     QTest::newRow("cpf pontuado com brancos") << u" 123.456.789-00 "_s << u"CPF"_s;
     QTest::newRow("cnpj pontuado com digitos errados") << u"12.345.678/0001-00"_s << u"CNPJ"_s;
     QTest::newRow("cnpj pontuado certo") << u"12.345.678/0001-95"_s << QString();
-    // Without the punctuation eleven digits may be a mobile number: detection decides.
-    QTest::newRow("onze digitos sem pontuacao") << u"12345678900"_s << QString();
+    // Without the punctuation eleven digits may be a mobile number, but these are neither.
+    QTest::newRow("onze digitos sem pontuacao") << u"12345678900"_s << u"nem um celular"_s;
     QTest::newRow("telefone") << u"(11) 98765-4321"_s << QString();
     QTest::newRow("email") << u"Ana@Exemplo.com.br"_s << QString();
     QTest::newRow("email sem dominio") << u"ana@"_s << u"e-mail"_s;
@@ -155,6 +163,15 @@ void TestEntrada::avisos() {
     QVERIFY(AvisoCidadeCortada(u"São José do Rio"_s).isEmpty());
     const QString cortada = AvisoCidadeCortada(u"São José dos Campos"_s);
     QVERIFY2(cortada.contains(u"\"Sao Jose dos Ca\""_s), qPrintable(cortada));
+    // The name: 25 characters go in, counted the same way.
+    QVERIFY(AvisoNomeCortado(u"Padaria Pão Quente Ltda"_s).isEmpty());
+    QVERIFY(AvisoNomeCortado(u"Açougue São João da Serra"_s).isEmpty()); // exactly 25
+    const QString nome = AvisoNomeCortado(u"Mercearia Irmãos Conceição Ltda"_s);
+    QVERIFY2(nome.contains(u"\"Mercearia Irmaos Conceica\""_s), qPrintable(nome));
+    QVERIFY(TPayload()
+                .GerarPayload(u"+5511987654321"_s, u"Mercearia Irmãos Conceição Ltda"_s, u"Rio"_s,
+                              u"0"_s, u"A"_s)
+                .contains(u"5925Mercearia Irmaos Conceica60"_s));
 }
 
 void TestEntrada::verificarPayload_data() {

@@ -110,6 +110,8 @@ private slots:
     void campos();
     void dinamico();
     void automatico();
+    void saqueEVersaoDoBRCode_data();
+    void saqueEVersaoDoBRCode();
     void validos_data();
     void validos();
     void problemas_data();
@@ -198,6 +200,51 @@ void TestLeitor::automatico() {
     QCOMPARE(l.urlRecorrencia, u"pix.exemplo.com.br/rec/RN1234567820250101"_s);
     QCOMPARE(l.url, QString());
     QCOMPARE(l.chave, QString());
+}
+
+// Pix Saque/Troco names the participant that hands out the cash by its ISPB (eight digits);
+// the BR Code version template of 62.50 is the maker's own and is read, never refused.
+void TestLeitor::saqueEVersaoDoBRCode_data() {
+    QTest::addColumn<QString>("ispb");
+    QTest::addColumn<QString>("modelo50");
+    QTest::addColumn<QString>("versao");
+    QTest::addColumn<bool>("valido");
+    const QString brcode = obj(u"00"_s, u"BR.GOV.BCB.BRCODE"_s) + obj(u"01"_s, u"1.0.0"_s);
+    QTest::newRow("saque e versão") << u"12345678"_s << brcode << u"1.0.0"_s << true;
+    QTest::newRow("GUI em minúsculas")
+        << QString() << obj(u"00"_s, u"br.gov.bcb.brcode"_s) + obj(u"01"_s, u"1.2.0"_s)
+        << u"1.2.0"_s << true;
+    QTest::newRow("modelo de outro")
+        << QString() << obj(u"00"_s, u"com.exemplo"_s) + obj(u"01"_s, u"9"_s) << QString() << true;
+    QTest::newRow("modelo quebrado")
+        << QString() << u"0017BR.GOV.BCB.BRCODE01"_s << QString() << true;
+    QTest::newRow("ISPB de 7 algarismos") << u"1234567"_s << QString() << QString() << false;
+    QTest::newRow("ISPB com letra") << u"1234567A"_s << QString() << QString() << false;
+}
+
+void TestLeitor::saqueEVersaoDoBRCode() {
+    QFETCH(QString, ispb);
+    QFETCH(QString, modelo50);
+    QFETCH(QString, versao);
+    QFETCH(bool, valido);
+    const QString t = texto([&](Partes &p) {
+        p.p26 =
+            obj(u"26"_s, obj(u"00"_s, u"br.gov.bcb.pix"_s) + obj(u"01"_s, u"fulano@exemplo.com"_s) +
+                             (ispb.isEmpty() ? QString() : obj(u"03"_s, ispb)));
+        p.p62 = obj(u"62"_s, obj(u"05"_s, u"ABC123"_s) +
+                                 (modelo50.isEmpty() ? QString() : obj(u"50"_s, modelo50)));
+    });
+    const pix::LeituraBRCode l = lerBRCode(t);
+    QCOMPARE(l.ispbSaque, ispb);
+    QCOMPARE(l.versaoBRCode, versao);
+    if (valido) {
+        QVERIFY2(l.problemas.isEmpty(), qPrintable(descrever(l.problemas)));
+    } else {
+        QCOMPARE(l.problemas.size(), 1);
+        QCOMPARE(l.problemas[0].objeto, u"26.03"_s);
+        QCOMPARE(l.problemas[0].posicao, em(t, obj(u"03"_s, ispb)));
+        QVERIFY(l.problemas[0].mensagem.contains(u"ISPB de 8 algarismos"_s));
+    }
 }
 
 // Good codes, some with what a strict reader might wrongly refuse.
@@ -708,8 +755,8 @@ void TestLeitor::idaEVolta_data() {
     QTest::addColumn<QString>("valorLido");
     QTest::addColumn<QString>("codigoLido");
 
-    const QStringList telefones = {u"(11) 98765-4321"_s, u"+55 21 3456-7890"_s,
-                                   u"+1 555 010 9999"_s, u"61912345678"_s};
+    const QStringList telefones = {u"(11) 98765-4321"_s, u"+55 21 99456-7890"_s,
+                                   u"0055 (71) 98888-1234"_s, u"61912345678"_s};
     const QStringList emails = {u" Fulano@Exemplo.COM "_s, u"a@b.co"_s,
                                 QString(60, u'a') + u"@exemplo.com"_s};
     const QStringList cpfs = {u"529.982.247-25"_s, u"11144477735"_s, u"000.000.001-91"_s};

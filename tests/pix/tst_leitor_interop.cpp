@@ -5,6 +5,7 @@
 #include "PixUtils.h"
 
 #include "pix/LeitorBRCode.h"
+#include "pix/RegraChave.h"
 #include "pix/classPayload.h"
 
 #include <QJsonArray>
@@ -84,8 +85,14 @@ public:
     QString chave() {
         TPayload p;
         switch (ate(5)) {
-        case 0:
-            return u"+55"_s + QString::number(11 + ate(89)) + u"9"_s + algarismos(8);
+        case 0: {
+            // A mobile number of an area code in use: no bank holds a key of any other.
+            int ddd = 0;
+            do
+                ddd = 11 + ate(89);
+            while (!pix::dddExiste(ddd));
+            return u"+55"_s + QString::number(ddd) + u"9"_s + algarismos(8);
+        }
         case 1:
             return de(u"abcdefghijklmnopqrstuvwxyz0123456789._"_s, 1, 30) + u"@"_s +
                    de(u"abcdefghijklmnopqrstuvwxyz"_s, 2, 12) + u".com.br"_s;

@@ -312,9 +312,8 @@ void TestPayload::chaves_data() {
 
     QTest::newRow("email") << u" Fulano@Exemplo.COM \t"_s << u"EMAIL"_s << u"fulano@exemplo.com"_s
                            << u"fulano@exemplo.com"_s;
-    QTest::newRow("email vence telefone")
-        << u"+55 (11) 98765-4321@x.com"_s << u"EMAIL"_s << u"+55 (11) 98765-4321@x.com"_s
-        << u"+55 (11) 98765-4321@x.com"_s;
+    QTest::newRow("email vence telefone") << u"+5511987654321@x.com"_s << u"EMAIL"_s
+                                          << u"+5511987654321@x.com"_s << u"+5511987654321@x.com"_s;
     QTest::newRow("email so A-Z em minusculas")
         << u"ÁNA@X.COM"_s << u"EMAIL"_s << u"Ána@x.com"_s << u"Ána@x.com"_s;
     QTest::newRow("aleatoria") << u"123E4567-E89B-12D3-A456-426614174000"_s << u"ALEATORIA"_s
@@ -326,45 +325,48 @@ void TestPayload::chaves_data() {
     QTest::newRow("aleatoria so digitos")
         << u"12345678-1234-1234-1234-123456789012"_s << u"ALEATORIA"_s
         << u"12345678-1234-1234-1234-123456789012"_s << u"12345678-1234-1234-1234-123456789012"_s;
-    QTest::newRow("quase uuid segue as regras de digitos")
-        << u"123e4567-e89b-12d3-a456-42661417400"_s << u"TELEFONE"_s
-        << u"+5512345678912345642661417400"_s << u"12345678912345642661417400"_s;
+    QTest::newRow("aleatoria sem hifens")
+        << u"123E4567E89B12D3A456426614174000"_s << u"ALEATORIA"_s
+        << u"123e4567-e89b-12d3-a456-426614174000"_s << u"123e4567-e89b-12d3-a456-426614174000"_s;
+    // Refused keys keep their text; the display lays their digits out as it always did.
+    QTest::newRow("quase uuid e recusado")
+        << u"123e4567-e89b-12d3-a456-42661417400"_s << QString()
+        << u"123e4567-e89b-12d3-a456-42661417400"_s << u"12345678912345642661417400"_s;
     QTest::newRow("uuid com letra fora de hex")
-        << u"123e4567-e89b-12d3-a456-42661417400g"_s << u"TELEFONE"_s
-        << u"+5512345678912345642661417400"_s << u"12345678912345642661417400"_s;
+        << u"123e4567-e89b-12d3-a456-42661417400g"_s << QString()
+        << u"123e4567-e89b-12d3-a456-42661417400g"_s << u"12345678912345642661417400"_s;
     QTest::newRow("cpf pontuado") << u"529.982.247-25"_s << u"CPF"_s << u"52998224725"_s
                                   << u"529.982.247-25"_s;
-    QTest::newRow("cpf digito errado vira telefone")
-        << u"529.982.247-24"_s << u"TELEFONE"_s << u"+5552998224724"_s << u"(52) 99822-4724"_s;
+    QTest::newRow("cpf digito errado e recusado")
+        << u"529.982.247-24"_s << QString() << u"529.982.247-24"_s << u"(52) 99822-4724"_s;
     QTest::newRow("celular que e cpf valido")
         << u"11987654374"_s << u"CPF"_s << u"11987654374"_s << u"119.876.543-74"_s;
     QTest::newRow("celular com parenteses")
         << u"(11) 98765-4374"_s << u"TELEFONE"_s << u"+5511987654374"_s << u"(11) 98765-4374"_s;
-    QTest::newRow("parenteses em qualquer ordem")
-        << u")1234("_s << u"TELEFONE"_s << u"+551234"_s << u"1234"_s;
+    QTest::newRow("parenteses sem numero") << u")1234("_s << QString() << u")1234("_s << u"1234"_s;
     QTest::newRow("onze digitos iguais")
-        << u"11111111111"_s << u"TELEFONE"_s << u"+5511111111111"_s << u"(11) 11111-1111"_s;
+        << u"11111111111"_s << QString() << u"11111111111"_s << u"(11) 11111-1111"_s;
     QTest::newRow("cnpj pontuado")
         << u"11.222.333/0001-81"_s << u"CNPJ"_s << u"11222333000181"_s << u"11.222.333/0001-81"_s;
-    QTest::newRow("cnpj digito errado") << u"11.222.333/0001-82"_s << u"TELEFONE"_s
-                                        << u"+5511222333000182"_s << u"11222333000182"_s;
+    QTest::newRow("cnpj digito errado")
+        << u"11.222.333/0001-82"_s << QString() << u"11.222.333/0001-82"_s << u"11222333000182"_s;
     QTest::newRow("quatorze digitos iguais")
-        << u"00000000000000"_s << u"TELEFONE"_s << u"+5500000000000000"_s << u"00000000000000"_s;
+        << u"00000000000000"_s << QString() << u"00000000000000"_s << u"00000000000000"_s;
     QTest::newRow("telefone com +")
         << u"+55 11 98765-4321"_s << u"TELEFONE"_s << u"+5511987654321"_s << u"(11) 98765-4321"_s;
     QTest::newRow("telefone estrangeiro")
-        << u"+1 555 010 9999"_s << u"TELEFONE"_s << u"+15550109999"_s << u"(15) 55010-9999"_s;
+        << u"+1 555 010 9999"_s << QString() << u"+1 555 010 9999"_s << u"(15) 55010-9999"_s;
     QTest::newRow("espaco antes do +")
-        << u" +5511987654321"_s << u"TELEFONE"_s << u"+555511987654321"_s << u"(11) 98765-4321"_s;
+        << u" +5511987654321"_s << u"TELEFONE"_s << u"+5511987654321"_s << u"(11) 98765-4321"_s;
     QTest::newRow("codigo do pais sem +")
-        << u"5511987654321"_s << u"TELEFONE"_s << u"+555511987654321"_s << u"(11) 98765-4321"_s;
+        << u"5511987654321"_s << u"TELEFONE"_s << u"+5511987654321"_s << u"(11) 98765-4321"_s;
     QTest::newRow("fixo de 10 digitos")
-        << u"11 3456-7890"_s << u"TELEFONE"_s << u"+551134567890"_s << u"(11) 3456-7890"_s;
+        << u"11 3456-7890"_s << QString() << u"11 3456-7890"_s << u"(11) 3456-7890"_s;
     QTest::newRow("12 digitos com 55")
-        << u"551134567890"_s << u"TELEFONE"_s << u"+55551134567890"_s << u"(11) 3456-7890"_s;
-    QTest::newRow("11 digitos com 55 fica")
-        << u"+55987654321"_s << u"TELEFONE"_s << u"+55987654321"_s << u"(55) 98765-4321"_s;
-    QTest::newRow("so + sem digitos") << u"+"_s << u"TELEFONE"_s << u"+"_s << QString();
+        << u"551134567890"_s << QString() << u"551134567890"_s << u"(11) 3456-7890"_s;
+    QTest::newRow("+55 sem DDD") << u"+55987654321"_s << QString() << u"+55987654321"_s
+                                 << u"(55) 98765-4321"_s;
+    QTest::newRow("so + sem digitos") << u"+"_s << QString() << u"+"_s << QString();
     QTest::newRow("nove digitos") << u"123.456.789"_s << QString() << u"123.456.789"_s
                                   << u"123.456.789"_s;
     QTest::newRow("um parentese so") << u"(12345"_s << QString() << u"(12345"_s << u"(12345"_s;

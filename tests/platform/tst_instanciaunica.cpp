@@ -130,6 +130,34 @@ private slots:
         QVERIFY(copia.ouvindo());
     }
 
+    // A lock left by a killed copy whose process id is now the caller's own (under Wine the
+    // first process of a session always gets the same one): the id looks alive, but nobody
+    // holds the file or answers on the channel, so the lock is taken over.
+    void travaComOProprioPid() {
+        QTemporaryDir pasta;
+        const QString arquivo = InstanciaUnica::arquivoDaTravaPara(pasta.path());
+        QByteArray conteudo;
+        {
+            QLockFile trava(arquivo);
+            QVERIFY(trava.tryLock(0));
+            QFile lido(arquivo);
+            QVERIFY(lido.open(QIODevice::ReadOnly));
+            conteudo = lido.readAll();
+        }
+        QFile deixado(arquivo);
+        QVERIFY(deixado.open(QIODevice::WriteOnly));
+        QCOMPARE(deixado.write(conteudo), conteudo.size());
+        deixado.close();
+        qint64 pid = 0;
+        QString host, aplicacao;
+        QVERIFY(QLockFile(arquivo).getLockInfo(&pid, &host, &aplicacao));
+        QCOMPARE(pid, QCoreApplication::applicationPid());
+
+        InstanciaUnica copia(pasta.path());
+        QCOMPARE(copia.iniciar(3000), Resultado::Primeira);
+        QVERIFY(copia.ouvindo());
+    }
+
     // Only the program's own request is carried out; anything else is answered as unknown.
     void pedidoDesconhecido() {
         QTemporaryDir pasta;

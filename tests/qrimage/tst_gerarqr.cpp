@@ -23,6 +23,7 @@
 #include "db/Connection.h"
 #include "db/DataSet.h"
 #include "gridutils/unFrmBuscarValor.h"
+#include "pix/RegraChave.h"
 #include "pix/classPayload.h"
 #include "qrimage/classQRCode.h"
 #include "qrimage/unFrmGerarQR.h"
@@ -44,10 +45,7 @@ const QString kSemIdentificador =
     u"O QR Pix vai ser gerado, mas note que você não definiu um identificador para ele. Alguns "
     "bancos exigem o preenchimento completo dos dados e poderá falhar ao usar este QR Pix"_s;
 const QString kSemTipo = u"Selecione o tipo da chave Pix"_s;
-const QString kSemChave = u"Não tem como gerar um QR Pix sem a chave Pix"_s;
-const QString kTipoNaoDetectado =
-    u"O tipo da chave não foi detectado e isso não é um bom sinal... Se a chave for um telefone, "
-    "verifique se você colocou o DDD, pois sem o DDD não tem como..."_s;
+const QString kSemChave = u"Digite a chave Pix"_s;
 
 // "kind:text" of every message asked for, in order.
 QStringList pedidos(const ScriptedMessages &msgs) {
@@ -166,7 +164,10 @@ private slots:
 
     void ordemTab() {
         TfrmGerarQR *w = novaJanela();
-        w->btnSalvar->setVisible(true);
+        // "Salvar Chave" shows once a code was made for a key that is not stored.
+        preencher(w, u"(11) 98765-4321"_s, u"TELEFONE"_s, u"A1"_s);
+        w->btnGerarClick();
+        QVERIFY(w->btnSalvar->isVisibleTo(w));
         w->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w));
         w->edtChavePix->setFocus();
@@ -262,12 +263,18 @@ private slots:
         QTest::newRow("telefone com DDD entre parenteses")
             << u"TELEFONE"_s << u"(11) 98765-4321"_s << u"A1"_s << u"12,5"_s << u"+5511987654321"_s
             << u"A1"_s << u"12,5"_s;
-        QTest::newRow("telefone com + mantem o codigo do pais")
-            << u"TELEFONE"_s << u"+1 (555) 123-4567"_s << u"A1"_s << u"1"_s << u"+15551234567"_s
+        QTest::newRow("telefone com +55 e 0 do DDD")
+            << u"TELEFONE"_s << u"+55 (021) 99876-5432"_s << u"A1"_s << u"1"_s
+            << u"+5521998765432"_s << u"A1"_s << u"1"_s;
+        QTest::newRow("telefone com 55 sem +")
+            << u"TELEFONE"_s << u"5521998765432"_s << u"A1"_s << u"1"_s << u"+5521998765432"_s
             << u"A1"_s << u"1"_s;
-        QTest::newRow("email em minusculas, sem aparar")
+        QTest::newRow("email em minusculas e aparado")
             << u"EMAIL"_s << u" Fulano.SILVA@Exemplo.COM "_s << u"A1"_s << u"1"_s
-            << u" fulano.silva@exemplo.com "_s << u"A1"_s << u"1"_s;
+            << u"fulano.silva@exemplo.com"_s << u"A1"_s << u"1"_s;
+        QTest::newRow("aleatoria sem hifens")
+            << u"ALEATORIA"_s << u"123E4567E89B12D3A456426614174000"_s << u"A1"_s << u"1"_s
+            << u"123e4567-e89b-12d3-a456-426614174000"_s << u"A1"_s << u"1"_s;
         QTest::newRow("cpf com pontuacao") << u"CPF"_s << u"529.982.247-25"_s << u"A1"_s << u"1"_s
                                            << u"52998224725"_s << u"A1"_s << u"1"_s;
         QTest::newRow("cnpj com pontuacao") << u"CNPJ"_s << u"11.222.333/0001-81"_s << u"A1"_s
@@ -275,9 +282,9 @@ private slots:
         QTest::newRow("aleatoria aparada e em minusculas")
             << u"ALEATORIA"_s << u"  123E4567-E89B-12D3-A456-426614174000 "_s << u"A1"_s << u"1"_s
             << u"123e4567-e89b-12d3-a456-426614174000"_s << u"A1"_s << u"1"_s;
-        QTest::newRow("sem tipo a chave fica como esta")
-            << QString() << u"(11) 9876"_s << u"A1"_s << u"1"_s << u"(11) 9876"_s << u"A1"_s
-            << u"1"_s;
+        QTest::newRow("sem tipo a chave e lida pela regra")
+            << QString() << u"(11) 98765-4321"_s << u"A1"_s << u"1"_s << u"+5511987654321"_s
+            << u"A1"_s << u"1"_s;
         QTest::newRow("identificador Pedido 12/3-A")
             << u"CPF"_s << u"52998224725"_s << u"Pedido 12/3-A"_s << u"1"_s << u"52998224725"_s
             << u"Pedido123A"_s << u"1"_s;
@@ -370,7 +377,10 @@ private slots:
             << tel << QString() << QString()
             << QStringList{u"3:"_s + kSemIdentificador, u"2:"_s + kSemTipo} << false << false;
         QTest::newRow("chave em branco") << u"   "_s << u"TELEFONE"_s << u"PED1"_s
-                                         << QStringList{u"2:"_s + kSemChave} << false << true;
+                                         << QStringList{u"2:"_s + kSemChave} << false << false;
+        QTest::newRow("chave em branco sem tipo")
+            << QString() << QString() << u"PED1"_s << QStringList{u"2:"_s + kSemChave} << false
+            << false;
     }
 
     void gerarClick() {
@@ -406,11 +416,14 @@ private slots:
                                                 w->edtChavePix->text()));
             QCOMPARE(w->edtChavePix->text(), u"+5511987654321"_s);
         } else {
-            QCOMPARE(w->mmoPayload->toPlainText(), u"anterior"_s);
+            // Nothing generated, and no earlier code left looking like one for these fields.
+            QVERIFY(w->mmoPayload->toPlainText().isEmpty());
             QVERIFY(!w->imgQR->hasPicture());
             QVERIFY(memo.toPlainText().isEmpty());
         }
-        if (tipo.isEmpty())
+        if (chave.trimmed().isEmpty())
+            QCOMPARE(QApplication::focusWidget(), w->edtChavePix);
+        else if (tipo.isEmpty())
             QCOMPARE(QApplication::focusWidget(), w->cmbTipo);
     }
 
@@ -494,11 +507,15 @@ private slots:
         QTest::newRow("chave com acento")
             << u"EMAIL"_s << u"JOÃO@X.COM"_s << u"1"_s << u"caracteres"_s;
         QTest::newRow("chave com quebra de linha")
-            << u"EMAIL"_s << u"Ana@X.com\n"_s << u"1"_s << u"caracteres"_s;
+            << u"EMAIL"_s << u"Ana\n@X.com"_s << u"1"_s << u"caracteres"_s;
         QTest::newRow("chave de 78")
-            << u"EMAIL"_s << QString(78, u'K') << u"1"_s << u"longa demais"_s;
+            << u"EMAIL"_s << QString(66, u'K') + u"@exemplo.com"_s << u"1"_s << u"longa demais"_s;
         QTest::newRow("chave de 3000")
-            << u"EMAIL"_s << QString(3000, u'K') << u"1"_s << u"longa demais"_s;
+            << u"EMAIL"_s << QString(2988, u'K') + u"@exemplo.com"_s << u"1"_s << u"longa demais"_s;
+        QTest::newRow("telefone sem DDD")
+            << u"TELEFONE"_s << u"98765-4321"_s << u"1"_s << u"Falta o DDD"_s;
+        QTest::newRow("telefone de outro pais")
+            << u"TELEFONE"_s << u"+1 415 555 1234"_s << u"1"_s << u"outro país"_s;
     }
 
     void recusaOQueOsBancosRecusam() {
@@ -525,7 +542,7 @@ private slots:
         QCOMPARE(w->edtChavePix->text(), chave);
         QCOMPARE(w->edtValor->text(), valor);
         QCOMPARE(w->edtIdentificador->text(), u"Ped 12/3"_s);
-        QCOMPARE(w->mmoPayload->toPlainText(), u"anterior"_s);
+        QVERIFY(w->mmoPayload->toPlainText().isEmpty());
         QVERIFY(!w->imgQR->hasPicture());
         QVERIFY(memo.toPlainText().isEmpty());
 
@@ -587,6 +604,120 @@ private slots:
         QCOMPARE(w->edtCidade->accessibleDescription(), w->edtCidade->toolTip());
     }
 
+    void nomeCortadoDizOnde() {
+        QScopedPointer<TfrmGerarQR> w(novaJanela());
+        w->edtNome->setText(u"Padaria Pão Quente Ltda"_s);
+        QVERIFY(w->edtNome->accessibleDescription().isEmpty());
+        w->edtNome->setText(u"Mercearia Irmãos Conceição Ltda"_s);
+        QVERIFY2(w->edtNome->toolTip().contains(u"25 caracteres"_s),
+                 qPrintable(w->edtNome->toolTip()));
+        QVERIFY(w->edtNome->toolTip().contains(u"\"Mercearia Irmaos Conceica\""_s));
+        QCOMPARE(w->edtNome->accessibleDescription(), w->edtNome->toolTip());
+    }
+
+    // Once a field changes, the code on screen is no longer the code of the fields: it goes,
+    // and nothing of it can be copied or saved until "Gerar QR Pix" runs again.
+    void codigoVelhoSai_data() {
+        QTest::addColumn<QString>("campo");
+        QTest::newRow("valor") << u"valor"_s;
+        QTest::newRow("valor recusado") << u"valor recusado"_s;
+        QTest::newRow("chave") << u"chave"_s;
+        QTest::newRow("tipo") << u"tipo"_s;
+        QTest::newRow("nome") << u"nome"_s;
+        QTest::newRow("cidade") << u"cidade"_s;
+        QTest::newRow("identificador") << u"identificador"_s;
+        QTest::newRow("legenda do nome") << u"legenda"_s;
+    }
+
+    void codigoVelhoSai() {
+        QFETCH(QString, campo);
+        QScopedPointer<TfrmGerarQR> w(novaJanela());
+        preencher(w.data(), u"(11) 98765-4321"_s, u"TELEFONE"_s, u"PED1"_s, u"10,00"_s);
+        w->btnGerarClick();
+        const QString velho = w->mmoPayload->toPlainText();
+        QVERIFY(velho.startsWith(u"000201"_s));
+        QVERIFY(w->imgQR->hasPicture());
+        // Generating rewrote the key and the amount: that is no change of the fields.
+        QCOMPARE(w->edtChavePix->text(), u"+5511987654321"_s);
+        w->detectarPix();
+        QCOMPARE(w->mmoPayload->toPlainText(), velho);
+        FMsgs->clear();
+
+        if (campo == u"valor")
+            w->edtValor->setText(u"20,00"_s);
+        else if (campo == u"valor recusado") {
+            w->edtValor->setText(u"abc"_s);
+            w->btnGerarClick();
+            QCOMPARE(FMsgs->requests().size(), 1);
+        } else if (campo == u"chave")
+            w->edtChavePix->setText(u"+5511987654322"_s);
+        else if (campo == u"tipo")
+            w->cmbTipo->setCurrentIndex(w->cmbTipo->findText(u"EMAIL"_s));
+        else if (campo == u"nome")
+            w->edtNome->setText(u"Maria Sousa"_s);
+        else if (campo == u"cidade")
+            w->edtCidade->setText(u"Campinas "_s);
+        else if (campo == u"identificador")
+            w->edtIdentificador->setText(u"PED2"_s);
+        else
+            w->ckbNomeMostrar->setChecked(!w->ckbNomeMostrar->isChecked());
+
+        QVERIFY(w->mmoPayload->toPlainText().isEmpty());
+        QVERIFY(!w->imgQR->hasPicture());
+        QVERIFY2(w->mmoPayload->placeholderText().contains(u"Gerar QR Pix"_s),
+                 qPrintable(w->mmoPayload->placeholderText()));
+        // Neither copy nor save hands out the old code.
+        QGuiApplication::clipboard()->setText(u"o que estava"_s);
+        QTest::mouseClick(w->btnCopiarPayload, Qt::LeftButton);
+        QTest::mouseClick(w->btnCopiarQR, Qt::LeftButton);
+        QCOMPARE(QGuiApplication::clipboard()->text(), u"o que estava"_s);
+        int dialogos = 0;
+        const auto dialogo = TfrmGerarQR::escolherArquivoImagem;
+        TfrmGerarQR::escolherArquivoImagem = [&](QWidget *, const QString &, const QString &,
+                                                 const QString &) {
+            ++dialogos;
+            return pasta() + u"velho.png"_s;
+        };
+        QTest::mouseClick(w->btnSalvarQR, Qt::LeftButton);
+        TfrmGerarQR::escolherArquivoImagem = dialogo;
+        QCOMPARE(dialogos, 0);
+        QVERIFY(!QFile::exists(pasta() + u"velho.png"_s));
+
+        // Generated again, the code is the one of the fields now on screen.
+        if (campo == u"valor recusado")
+            w->edtValor->setText(u"10,00"_s);
+        if (campo == u"tipo")
+            w->cmbTipo->setCurrentIndex(w->cmbTipo->findText(u"TELEFONE"_s));
+        FMsgs->clear();
+        w->btnGerarClick();
+        QVERIFY(w->mmoPayload->toPlainText().startsWith(u"000201"_s));
+        QVERIFY(w->imgQR->hasPicture());
+        QVERIFY(w->mmoPayload->toPlainText() != velho || campo == u"valor recusado" ||
+                campo == u"tipo" || campo == u"legenda");
+    }
+
+    // "Salvar Chave" is offered once a code was asked for, and only for a key not in the list.
+    void salvarChaveSoParaChaveNova() {
+        abrirBanco();
+        chave(u"+5511987654321"_s, u"TELEFONE"_s, u"Ana"_s, u"Natal"_s);
+        QScopedPointer<TfrmGerarQR> w(novaJanela());
+        w->show();
+        preencher(w.data(), u"(11) 98765-4321"_s, u"TELEFONE"_s, u"A1"_s);
+        QVERIFY(!w->btnSalvar->isVisible());
+        w->btnGerarClick();
+        QVERIFY(w->mmoPayload->toPlainText().startsWith(u"000201"_s));
+        QVERIFY(!w->btnSalvar->isVisible());
+        preencher(w.data(), u"bia@exemplo.com"_s, u"EMAIL"_s, u"A1"_s);
+        QVERIFY(w->btnSalvar->isVisible());
+        w->btnGerarClick();
+        QVERIFY(w->btnSalvar->isVisible());
+        w->edtChavePix->setText(u"+5511987654321"_s);
+        QVERIFY(!w->btnSalvar->isVisible());
+        // Nor for a key the rule refuses.
+        w->edtChavePix->setText(u"98765-4321"_s);
+        QVERIFY(!w->btnSalvar->isVisible());
+    }
+
     // A window filled from someone else's code never becomes the next window's start.
     void camposDeOutroNaoSaoGuardados() {
         TfrmGerarQR *w = novaJanela();
@@ -610,8 +741,18 @@ private slots:
         QTest::newRow("aleatoria")
             << u"123E4567-E89B-12D3-A456-426614174000"_s
             << u"123e4567-e89b-12d3-a456-426614174000"_s << u"ALEATORIA"_s << QStringList();
-        QTest::newRow("nao detectado") << u"98765-4321"_s << u"98765-4321"_s << QString()
-                                       << QStringList{u"2:"_s + kTipoNaoDetectado};
+        QTest::newRow("aleatoria sem hifens")
+            << u"123E4567E89B12D3A456426614174000"_s << u"123e4567-e89b-12d3-a456-426614174000"_s
+            << u"ALEATORIA"_s << QStringList();
+        QTest::newRow("celular com 0 do DDD")
+            << u"(011) 98765-4321"_s << u"+5511987654321"_s << u"TELEFONE"_s << QStringList();
+        // The refusal names the rule broken; the key stays as typed, to be corrected.
+        QTest::newRow("sem DDD") << u"98765-4321"_s << u"98765-4321"_s << QString()
+                                 << QStringList{u"2:"_s + pix::lerChave(u"98765-4321"_s).erro};
+        QTest::newRow("cpf errado") << u"12345678900"_s << u"12345678900"_s << QString()
+                                    << QStringList{u"2:"_s + pix::lerChave(u"12345678900"_s).erro};
+        QTest::newRow("vazia") << QString() << QString() << QString()
+                               << QStringList{u"2:"_s + kSemChave};
     }
 
     void sairDaChave() {

@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QDropEvent>
 #include <QFile>
+#include <QImageReader>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
@@ -20,6 +21,7 @@
 #include <QUrl>
 
 #include "BancoDeTeste.h"
+#include "CabecalhoBmp.h"
 #include "Fotografada.h"
 #include "db/Connection.h"
 #include "pix/classPayload.h"
@@ -88,6 +90,20 @@ QString codigoAutomatico() {
                   objeto(u"60"_s, u"BRASILIA"_s) + objeto(u"62"_s, objeto(u"05"_s, u"***"_s)) +
                   objeto(u"80"_s, objeto(u"00"_s, u"br.gov.bcb.pix"_s) +
                                       objeto(u"25"_s, u"pix.exemplo.com.br/rec/RN123"_s)));
+}
+
+// Pix Saque/Troco at the participant 12345678, with the BR Code version template in 62.50.
+QString codigoDeSaque() {
+    return comCRC(objeto(u"00"_s, u"01"_s) +
+                  objeto(u"26"_s, objeto(u"00"_s, u"br.gov.bcb.pix"_s) +
+                                      objeto(u"01"_s, u"ana@exemplo.com"_s) +
+                                      objeto(u"03"_s, u"12345678"_s)) +
+                  objeto(u"52"_s, u"0000"_s) + objeto(u"53"_s, u"986"_s) +
+                  objeto(u"58"_s, u"BR"_s) + objeto(u"59"_s, u"Ana"_s) +
+                  objeto(u"60"_s, u"RECIFE"_s) +
+                  objeto(u"62"_s, objeto(u"05"_s, u"SAQUE1"_s) +
+                                      objeto(u"50"_s, objeto(u"00"_s, u"BR.GOV.BCB.BRCODE"_s) +
+                                                          objeto(u"01"_s, u"1.0.0"_s))));
 }
 
 QStringList textos(const ScriptedMessages &msgs) {
@@ -335,6 +351,22 @@ private slots:
         QVERIFY(!w->edtUrlRecorrencia->isVisibleTo(w));
     }
 
+    void saqueEVersaoDoBRCode() {
+        TfrmLerPix *w = janela();
+        w->lerTexto(codigoDeSaque());
+        QVERIFY(w->leitura() && w->leitura()->valido());
+        QCOMPARE(w->tblProblemas->rowCount(), 0);
+        QVERIFY(w->edtSaque->isVisibleTo(w));
+        QCOMPARE(w->edtSaque->text(), u"Saque/Troco pelo participante ISPB 12345678"_s);
+        QCOMPARE(nomeAcessivel(w->edtSaque), u"Saque/Troco"_s);
+        QVERIFY(w->edtVersaoBRCode->isVisibleTo(w));
+        QCOMPARE(w->edtVersaoBRCode->text(), u"1.0.0"_s);
+        QCOMPARE(nomeAcessivel(w->edtVersaoBRCode), u"Versão do BR Code"_s);
+        w->lerTexto(codigoValido());
+        QVERIFY(!w->edtSaque->isVisibleTo(w));
+        QVERIFY(!w->edtVersaoBRCode->isVisibleTo(w));
+    }
+
     void valorEmReais_data() {
         QTest::addColumn<QString>("payload");
         QTest::addColumn<QString>("mostrado");
@@ -446,14 +478,20 @@ private slots:
                u"aparece inteiro e nítido na imagem."_s;
         QTest::newRow("texto")
             << u"notas.png"_s << QByteArray("00020126 isto nao e uma imagem")
-            << u"Não foi possível abrir o arquivo \"notas.png\" como imagem: ele não é PNG, JPEG "
-               u"ou BMP, está danificado ou é grande demais."_s;
+            << u"Não foi possível abrir o arquivo \"notas.png\" como imagem: o arquivo não é uma "
+               u"imagem num formato conhecido (PNG, JPEG, BMP...)."_s;
         QTest::newRow("png cortado")
             << u"cortada.png"_s << branca.left(branca.size() / 2)
-            << u"Não foi possível abrir o arquivo \"cortada.png\" como imagem: ele não é PNG, "
-               u"JPEG ou BMP, está danificado ou é grande demais."_s;
+            << u"Não foi possível abrir o arquivo \"cortada.png\" como imagem: a imagem está "
+               u"corrompida ou incompleta."_s;
         QTest::newRow("não existe")
             << u"sumiu.png"_s << QByteArray() << u"O arquivo \"sumiu.png\" não foi encontrado."_s;
+        QTest::newRow("grande demais")
+            << u"enorme.bmp"_s << cabecalhoBmp(16000, 16000)
+            << u"Não foi possível abrir o arquivo \"enorme.bmp\" como imagem: a imagem tem "
+               u"16.000 × 16.000 pixels e é grande demais para abrir; o limite é de %1 MB na "
+               u"memória (cerca de %2 milhões de pixels)."_s.arg(QImageReader::allocationLimit())
+                   .arg(qint64(QImageReader::allocationLimit()) * 1024 * 1024 / 4 / 1'000'000);
     }
 
     void arquivoSemCodigo() {

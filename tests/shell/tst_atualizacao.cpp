@@ -129,7 +129,10 @@ void TestAtualizacao::checagem() {
     QFETCH(QList<Linha>, esperado);
     QFETCH(bool, barra);
     Ambiente amb;
-    atualizacao::definirTemposLimite(300, 300);
+    // A short limit only where the server never answers: a loaded machine (the whole suite in
+    // parallel, under Wine) may take longer than that to answer, and the answer is what counts.
+    if (resposta.modo == RespostaHttp::Modo::Muda)
+        atualizacao::definirTemposLimite(300, 300);
     amb.servidor.responder(kCaminho, resposta);
     QSignalSpy pedidoBarra(amb.dm.get(), &TdtmPrincipal::atualizacaoDisponivel);
 
@@ -150,7 +153,8 @@ void TestAtualizacao::semServidor() {
 // Flatpak, Snap or a system folder: the package manager updates the program.
 void TestAtualizacao::instalacaoEmPacoteNaoEscreve() {
 #ifdef Q_OS_WIN
-    QSKIP("the copy counts as packaged through Flatpak here; a Windows package is an MSIX identity");
+    QSKIP(
+        "the copy counts as packaged through Flatpak here; a Windows package is an MSIX identity");
 #endif
     Ambiente amb;
     amb.servidor.responder(kCaminho, 200, "501");

@@ -228,8 +228,9 @@ void TestDtmPrincipal::duplicateKeyFailsAndKeepsInsert() {
         q->post();
         QFAIL("the same key was stored twice");
     } catch (const db::Error &e) {
-        QVERIFY2(e.message().contains(u"UNIQUE constraint failed: tbchaves.chave"_s),
-                 qPrintable(e.message()));
+        QVERIFY2(e.detalhe().contains(u"UNIQUE constraint failed: tbchaves.chave"_s),
+                 qPrintable(e.detalhe()));
+        QVERIFY2(!e.message().contains(u"tbchaves"_s), qPrintable(e.message()));
     }
     QCOMPARE(q->state(), State::Insert);
     QCOMPARE(q->asString(u"nome"_s), u"Segunda"_s);
@@ -300,8 +301,11 @@ void TestDtmPrincipal::badDatabaseRaisesAndChangesNothing() {
         dm.abrirBD();
         QFAIL("opened");
     } catch (const db::Error &e) {
-        QVERIFY2(e.message().contains(expectedText), qPrintable(e.message()));
+        // SQLite's words and the tables' names are the detail; the message is Portuguese.
+        QVERIFY2(e.detalhe().contains(expectedText), qPrintable(e.detalhe()));
         QVERIFY2(e.message().contains(dbPath), qPrintable(e.message()));
+        QVERIFY2(!e.message().contains(expectedText) && !e.message().contains(u"tbchaves"_s),
+                 qPrintable(e.message()));
     }
     QVERIFY(!dm.gAbriuBD);
     QVERIFY(!dm.qryChaves->isOpen());

@@ -3,6 +3,8 @@
 #include "shell/classMemoLog.h"
 
 #include <QFile>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -22,6 +24,7 @@ private slots:
     void linhaPorCor();
     void primeiraLinhaSemQuebraDemaisEmLinhaPropria();
     void semHoraSoTexto();
+    void marcaDeErroNasFontesDoPrograma();
     void muitasLinhasMostramAUltima();
     void linhasDoServicoChegamAoControleInscrito();
 };
@@ -60,7 +63,7 @@ void TstMemoLog::linhaPorCor_data() {
     const QString quadrado = u"\u25AA\uFE0F "_s;
     QTest::newRow("lcPreto") << int(lcPreto) << QColor(0, 0, 0) << quadrado;
     QTest::newRow("lcCinza") << int(lcCinza) << QColor(128, 128, 128) << quadrado;
-    QTest::newRow("lcErro") << int(lcErro) << QColor(255, 0, 0) << u"\u274C "_s;
+    QTest::newRow("lcErro") << int(lcErro) << QColor(255, 0, 0) << u"\u00D7 "_s;
     QTest::newRow("lcSucesso") << int(lcSucesso) << QColor(0, 128, 0) << u"\u2714 "_s;
     QTest::newRow("lcImportante") << int(lcImportante) << QColor(0, 102, 204) << u"\u2139\uFE0F"_s;
     QTest::newRow("lcRoxo") << int(lcRoxo) << QColor(128, 0, 128) << quadrado;
@@ -112,6 +115,18 @@ void TstMemoLog::primeiraLinhaSemQuebraDemaisEmLinhaPropria() {
     memo.setPlainText(u"   "_s);
     log.LogAdd(lcPreto, u"x"_s, false);
     QCOMPARE(memo.toPlainText(), u"   \nx"_s);
+}
+
+void TstMemoLog::marcaDeErroNasFontesDoPrograma() {
+    // The log is drawn in Tahoma, which Liberation Sans stands in for where Tahoma is missing
+    // (Linux, Wine): the error mark must be a character that face has, not an empty box.
+    const QFont liberation(u"Liberation Sans"_s);
+    if (QFontInfo(liberation).family() != u"Liberation Sans"_s)
+        QSKIP("Liberation Sans is not installed");
+    const QString marca = TMemoLog::marcaDe(lcErro).trimmed();
+    QVERIFY(!marca.isEmpty());
+    for (const QChar c : marca)
+        QVERIFY2(QFontMetrics(liberation).inFont(c), qPrintable(u"U+%1"_s.arg(c.unicode(), 4, 16)));
 }
 
 void TstMemoLog::semHoraSoTexto() {

@@ -128,7 +128,8 @@ private slots:
         QTest::addColumn<int>("situacao");
         QTest::addColumn<QList<qlonglong>>("candidatas");
         const int ok = int(TSituacao::Conciliado), conferir = int(TSituacao::AConferir),
-                  sem = int(TSituacao::SemCorrespondencia), ja = int(TSituacao::JaImportado);
+                  sem = int(TSituacao::SemCorrespondencia), ja = int(TSituacao::JaImportado),
+                  outro = int(TSituacao::ValorDiferente);
         QTest::newRow("exato") << u"PIX RECEBIDO JOAO 7ps"_s << qint64(123450)
                                << QList<Fatura>{{1, u"7ps"_s, 123450}, {2, u"7pt"_s, 1250}} << false
                                << ok << QList<qlonglong>{1};
@@ -141,9 +142,21 @@ private slots:
         QTest::newRow("identificador dentro de outra palavra")
             << u"PIX X7PSY"_s << qint64(123450) << QList<Fatura>{{1, u"7ps"_s, 123450}} << false
             << conferir << QList<qlonglong>{1};
+        // Named, but another amount: shown for the user to link by hand, never matched.
         QTest::newRow("identificador com outro valor")
-            << u"PIX 7ps"_s << qint64(123449) << QList<Fatura>{{1, u"7ps"_s, 123450}} << false
-            << sem << QList<qlonglong>{};
+            << u"PIX 7ps"_s << qint64(123449)
+            << QList<Fatura>{{1, u"7ps"_s, 123450}, {2, u"7pt"_s, 123449 + 1}} << false << outro
+            << QList<qlonglong>{1};
+        QTest::newRow("duas faturas citadas com outro valor")
+            << u"PIX 7ps 7pt"_s << qint64(500)
+            << QList<Fatura>{{1, u"7ps"_s, 1000}, {2, u"7pt"_s, 2000}, {3, u"7pu"_s, 500 + 1}}
+            << false << outro << QList<qlonglong>{1, 2};
+        QTest::newRow("identificador com outro valor, e uma fatura do valor")
+            << u"PIX 7ps"_s << qint64(1000) << QList<Fatura>{{1, u"7ps"_s, 2000}, {2, u"x"_s, 1000}}
+            << false << conferir << QList<qlonglong>{2};
+        QTest::newRow("identificador dentro de outra palavra, outro valor")
+            << u"PIX X7PSY"_s << qint64(1000) << QList<Fatura>{{1, u"7ps"_s, 2000}} << false << sem
+            << QList<qlonglong>{};
         QTest::newRow("duas faturas do valor")
             << u"TED"_s << qint64(1000)
             << QList<Fatura>{{1, u"aaa"_s, 1000}, {2, u"bbb"_s, 1000}, {3, u"ccc"_s, 2000}} << false

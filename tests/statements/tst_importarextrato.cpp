@@ -198,7 +198,7 @@ private slots:
         w->cmbFatura->setFocus();
         QTest::keyClick(w->cmbFatura, Qt::Key_Down);
         QTest::keyClick(w->cmbFatura, Qt::Key_Down);
-        QCOMPARE(w->cmbFatura->currentText(), u"7pv — Ana Beatriz"_s);
+        QCOMPARE(w->cmbFatura->currentText(), u"7pv — Ana Beatriz — R$ 300,00"_s);
         QCOMPARE(coluna(w, 4)[2], u"7pv — Ana Beatriz"_s);
         QCOMPARE(marcas(w)[2], int(Qt::Checked));
 
@@ -327,6 +327,48 @@ private slots:
         QCOMPARE(resposta.vezes, 1);
     }
 
+    // A credit whose text names an invoice of another amount is shown with that invoice (due
+    // date and amount beside it) and is paid only when the user links it by hand. The file
+    // opens with a title block as wide as its table.
+    void valorDiferenteLigadoAMao() {
+        RespostaColunas resposta;
+        const qlonglong id = fatura(u"7py"_s, 80, u"Ana Paula"_s);
+        conexao()->scalar(
+            u"UPDATE tbfaturas SET data_vencimento = '2021-01-10 00:00:00' WHERE id_fatura = ?1"_s,
+            {id});
+        TfrmImportarExtrato *w =
+            TfrmImportarExtrato::importarArquivo(nullptr, fixture(u"bloco_titulo.csv"_s));
+        QVERIFY2(w, qPrintable(textos().join(u'\n')));
+        QCOMPARE(resposta.vezes, 1);
+        QCOMPARE(w->lbResumo->text(), u"1 crédito: 0 conciliados, 0 a conferir, 1 com valor "
+                                      "diferente, 0 sem correspondência, 0 já importados. 1 débito "
+                                      "ignorado. 1 linha de saldo deixada de fora."_s);
+        QCOMPARE(coluna(w, 2), QStringList{u"R$ 75,00"_s});
+        QCOMPARE(coluna(w, 5), QStringList{u"fatura 7py encontrada, valor diferente (R$ 80,00)"_s});
+        QCOMPARE(marcas(w), QList<int>{Qt::Unchecked});
+
+        w->tblLancamentos->setCurrentCell(0, 1);
+        QVERIFY(w->cmbFatura->isEnabled());
+        QCOMPARE(w->cmbFatura->count(), 2);
+        QCOMPARE(w->cmbFatura->itemText(0), u"(escolha a fatura)"_s);
+        QCOMPARE(w->cmbFatura->itemText(1), u"7py — Ana Paula — vence em 10/01/2021 — R$ 80,00"_s);
+        QCOMPARE(w->cmbFatura->currentIndex(), 1);
+
+        // Nothing is paid unless the user says so.
+        FMsgs->clear();
+        QCOMPARE(confirmar(w), 0);
+        QCOMPARE(textos(3).size(), 1);
+        w->tblLancamentos->setFocus();
+        QTest::keyClick(w->tblLancamentos, Qt::Key_Space);
+        QCOMPARE(marcas(w), QList<int>{Qt::Checked});
+        FMsgs->clear();
+        QCOMPARE(confirmar(w), 1);
+        QCOMPARE(textos(), QStringList{u"1 fatura marcada como paga."_s});
+        QCOMPARE(
+            conexao()->scalar(u"SELECT status FROM tbfaturas WHERE id_fatura = ?1"_s, {id}).toInt(),
+            1);
+    }
+
     void colunasCanceladas() {
         RespostaColunas resposta;
         resposta.aceitar = false;
@@ -425,9 +467,10 @@ private slots:
         TfrmImportarExtrato *w = TfrmImportarExtrato::importar(nullptr);
         TfrmImportarExtrato::escolherArquivoExtrato = anterior;
         QVERIFY(w);
-        // 150,00 matches no invoice; 80,00 neither.
-        QCOMPARE(coluna(w, 5), (QStringList{u"sem correspondência"_s, u"sem correspondência"_s}));
-        QCOMPARE(marcas(w), (QList<int>{-1, -1}));
+        // 150,00 matches no invoice, though its text names 7pu (of 300,00); 80,00 neither.
+        QCOMPARE(coluna(w, 5), (QStringList{u"fatura 7pu encontrada, valor diferente (R$ 300,00)"_s,
+                                            u"sem correspondência"_s}));
+        QCOMPARE(marcas(w), (QList<int>{Qt::Unchecked, -1}));
     }
 
     // An invoice being typed in the invoices window would be saved over the new status.

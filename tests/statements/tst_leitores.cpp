@@ -345,6 +345,7 @@ private slots:
         QTest::newRow("inteiro") << u"300"_s << u","_s << true << qint64(30000);
         QTest::newRow("reais") << u"R$ 10,00"_s << u","_s << true << qint64(1000);
         QTest::newRow("reais negativo") << u"-R$ 10,00"_s << u","_s << true << qint64(-1000);
+        QTest::newRow("sinal longe do R$") << u" - R$ 1,00"_s << u","_s << true << qint64(-100);
         QTest::newRow("D no fim") << u"50,00 D"_s << u","_s << true << qint64(-5000);
         QTest::newRow("C no fim") << u"50,00 C"_s << u","_s << true << qint64(5000);
         QTest::newRow("parênteses") << u"(50,00)"_s << u","_s << true << qint64(-5000);
@@ -444,6 +445,24 @@ private slots:
         for (const QString &saldo : {u"SALDO ANTERIOR"_s, u"s a l d o"_s, u"Saldo do dia 14/07"_s})
             QCOMPARE(ler(saldo).saldosIgnorados, 1);
         QCOMPARE(ler(u"Saldo devedor pago"_s).lancamentos.size(), 1);
+    }
+
+    // A title block as wide as the table (account, period, balances, a blank line) stands
+    // before the real header; the sign of an amount may stand apart from "R$".
+    void csvBlocoDeTituloAntesDoCabecalho() {
+        const QString texto = TLeitorCsv::decodificar(fixture(u"bloco_titulo.csv"_s));
+        const TLayoutCsv l = TLeitorCsv::examinar(texto, u"b.csv"_s);
+        QCOMPARE(l.separador, QChar(u';'));
+        QCOMPARE(l.linhaCabecalho, 7);
+        QCOMPARE(l.chave, u"data lancamento|historico|valor|saldo"_s);
+        const TColunasCsv c = TLeitorCsv::sugerir(l);
+        QCOMPARE(c, colunas(0, 2, -1, -1, 1, -1));
+        const TExtrato e = TLeitorCsv::ler(texto, l, c, u"b.csv"_s);
+        QCOMPARE(valores(e), (QList<qint64>{7500, -100}));
+        QCOMPARE(::linhas(e), (QList<int>{8, 9}));
+        QCOMPARE(e.lancamentos[0].data, QDate(2021, 1, 1));
+        QCOMPARE(e.saldosIgnorados, 1);
+        QCOMPARE(TLeitorCsv::amostra(texto, l, 5).size(), 3);
     }
 
     // A card bill in dollars and in reais: the reais are suggested.

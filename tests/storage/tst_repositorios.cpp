@@ -2,6 +2,7 @@
 // statements.
 #include "db/Connection.h"
 #include "db/DataSet.h"
+#include "storage/ApagarChave.h"
 #include "storage/Esquema.h"
 #include "storage/Repositorios.h"
 #include "storage/StatusFatura.h"
@@ -238,6 +239,74 @@ private slots:
         QCOMPARE(r.recebidoPorMes(u"2026-03-01"_s, u"2026-07-01"_s),
                  (QList<std::pair<QString, qint64>>{
                      {u"2026-03"_s, 500}, {u"2026-04"_s, 200}, {u"2026-06"_s, 750}}));
+    }
+
+    // A key that invoices use is not deleted (their codes would pay nobody) and the refusal
+    // says how many; moved to another stored key first, the invoices keep a key and it goes.
+    void apagarChaveQueFaturasUsam() {
+        Banco b;
+        const auto chave = [&](const QString &c) {
+            b.conn.scalar(u"INSERT INTO tbchaves (chave, tipo, nome, cidade) VALUES (?1, 'EMAIL', "
+                          "'Ana', 'Recife')"_s,
+                          {c});
+            return b.conn.lastInsertRowId();
+        };
+        const qlonglong usada = chave(u"ana@exemplo.com"_s);
+        const qlonglong outra = chave(u"bia@exemplo.com"_s);
+        const qlonglong livre = chave(u"caio@exemplo.com"_s);
+        for (int i = 0; i < 2; ++i)
+            b.conn.scalar(u"UPDATE tbfaturas SET id_chave = ?1 WHERE id_fatura = ?2"_s,
+                          {usada, b.fatura(0)});
+        const auto chaves = [&] {
+            return b.conn.scalar(u"SELECT group_concat(chave) FROM tbchaves"_s).toString();
+        };
+
+        storage::ResultadoApagarChave r = storage::apagarChave(b.conn, usada);
+        QVERIFY(!r.apagada);
+        QCOMPARE(r.faturas, 2);
+        QVERIFY2(r.recusa.contains(u"ana@exemplo.com"_s) && r.recusa.contains(u"2 faturas"_s),
+                 qPrintable(r.recusa));
+        QCOMPARE(chaves(), u"ana@exemplo.com,bia@exemplo.com,caio@exemplo.com"_s);
+
+        // Moved to itself or to no key, nothing changes.
+        for (qlonglong destino : {usada, qlonglong(999)}) {
+            r = storage::apagarChave(b.conn, usada, destino);
+            QVERIFY(!r.apagada);
+            QVERIFY(!r.recusa.isEmpty());
+        }
+        QCOMPARE(
+            b.conn.scalar(u"SELECT count(*) FROM tbfaturas WHERE id_chave = ?1"_s, {usada}).toInt(),
+            2);
+
+        r = storage::apagarChave(b.conn, usada, outra);
+        QVERIFY(r.apagada);
+        QVERIFY(r.recusa.isEmpty());
+        QCOMPARE(r.faturas, 2);
+        QCOMPARE(
+            b.conn.scalar(u"SELECT count(*) FROM tbfaturas WHERE id_chave = ?1"_s, {outra}).toInt(),
+            2);
+        QCOMPARE(chaves(), u"bia@exemplo.com,caio@exemplo.com"_s);
+
+        // A key no invoice uses goes at once; asked again, it is no longer there.
+        r = storage::apagarChave(b.conn, livre);
+        QVERIFY(r.apagada);
+        QCOMPARE(r.faturas, 0);
+        r = storage::apagarChave(b.conn, livre);
+        QVERIFY(!r.apagada);
+        QVERIFY(!r.recusa.isEmpty());
+        QCOMPARE(chaves(), u"bia@exemplo.com"_s);
+    }
+
+    // A failure half way (the delete refused by the database) takes back the moved invoices.
+    void apagarChaveQueFalhaNaoMoveNada() {
+        Banco b;
+        b.conn.exec(u"INSERT INTO tbchaves (chave) VALUES ('a@b.com'), ('c@d.com')"_s);
+        b.conn.scalar(u"UPDATE tbfaturas SET id_chave = 1 WHERE id_fatura = ?1"_s, {b.fatura(0)});
+        b.conn.exec(u"CREATE TRIGGER recusa BEFORE DELETE ON tbchaves BEGIN "
+                    "SELECT RAISE(ABORT, 'disco cheio'); END"_s);
+        QVERIFY_THROWS_EXCEPTION(db::Error, storage::apagarChave(b.conn, 1, 2));
+        QCOMPARE(b.conn.scalar(u"SELECT id_chave FROM tbfaturas"_s).toInt(), 1);
+        QCOMPARE(b.conn.scalar(u"SELECT count(*) FROM tbchaves"_s).toInt(), 2);
     }
 };
 

@@ -189,7 +189,10 @@ void TestUpdateApps::desfecho() {
     QFETCH(QString, caso);
     QFETCH(bool, inicia);
     Ambiente amb;
-    atualizacao::definirTemposLimite(300, 300);
+    // A short limit only where the server stops answering: on a loaded machine a whole
+    // download may take longer than that.
+    if (caso == u"muda")
+        atualizacao::definirTemposLimite(300, 300);
     const QByteArray dados = instalador();
     amb.publicar(dados);
     if (caso == u"anterior") {
