@@ -12,6 +12,7 @@
 #include "shell/unDtmPrincipal.h"
 #include "shell/unFrmMsg.h"
 #include "update/unFrmUpdateApps.h"
+#include "widgets/CaberNaTela.h"
 #include "widgets/EnterNoBotao.h"
 
 TalvoApplication::TalvoApplication(int &argc, char **argv) : QApplication(argc, argv) {
@@ -34,6 +35,7 @@ TalvoApplication::TalvoApplication(int &argc, char **argv) : QApplication(argc, 
         QFont::insertSubstitutions(QString::fromLatin1(familia), mono);
     carregarTraducoesDoQt();
     instalarEnterNoBotao(this);
+    instalarCaberNaTela(this);
 }
 
 bool TalvoApplication::carregarTraducoesDoQt() {

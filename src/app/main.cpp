@@ -12,6 +12,7 @@
 #include "platform/AppData.h"
 #include "platform/InstanciaUnica.h"
 #include "platform/Localidade.h"
+#include "platform/ProgramaAberto.h"
 #include "platform/TeclasCompostas.h"
 #include "shell/unDtmPrincipal.h"
 #include "shell/unFrmMsg.h"
@@ -46,6 +47,11 @@ int main(int argc, char *argv[]) {
     case platform::InstanciaUnica::Resultado::SemTrava: // a read-only folder: nothing to guard
         break;
     }
+    // The installer replaces no file while this copy runs, and an update it was started for
+    // ends this copy the way the update check does, without the closing question.
+    platform::ProgramaAberto aberto(QCoreApplication::applicationDirPath());
+    QObject::connect(&aberto, &platform::ProgramaAberto::encerramentoPedido, &app,
+                     [] { QCoreApplication::exit(0); });
     // The run ends with the main window, even while the splash is still on screen.
     app.setQuitOnLastWindowClosed(false);
 

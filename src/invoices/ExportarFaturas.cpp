@@ -218,11 +218,25 @@ void TExportarFaturas::GravarXlsx(const QList<TLinhaExportada> &linhas, const QS
         return ExportacaoError(
             u"Não foi possível gravar a planilha \"%1\": %2"_s.arg(nativo, motivo).toStdString());
     };
-    // Written beside the destination, then put in its place in one step.
-    QTemporaryFile parcial(QFileInfo(caminho).absoluteDir().filePath(u".talvo-XXXXXX.xlsx"_s));
-    if (!parcial.open())
-        throw falha(platform::motivoDaFalhaAoGravar(caminho, parcial.errorString()));
-    parcial.close();
+    // Written beside the destination, then put in its place in one step. A temporary file
+    // reserves the name and lets it go at once: its handle stays open until it is destroyed
+    // (close() only rewinds it), and on Windows that handle would keep the finished workbook
+    // from moving into place.
+    struct Parcial {
+        QString nome;
+        bool manter = false;
+        ~Parcial() {
+            if (!manter && !nome.isEmpty())
+                QFile::remove(nome);
+        }
+    } parcial;
+    {
+        QTemporaryFile reserva(QFileInfo(caminho).absoluteDir().filePath(u".talvo-XXXXXX.xlsx"_s));
+        if (!reserva.open())
+            throw falha(platform::motivoDaFalhaAoGravar(caminho, reserva.errorString()));
+        reserva.setAutoRemove(false);
+        parcial.nome = reserva.fileName();
+    }
 
     lxw_error erro = LXW_NO_ERROR;
     const auto anotar = [&erro](lxw_error e) {
@@ -230,7 +244,7 @@ void TExportarFaturas::GravarXlsx(const QList<TLinhaExportada> &linhas, const QS
             erro = e;
     };
     {
-        Pasta pasta(parcial.fileName());
+        Pasta pasta(parcial.nome);
         lxw_workbook *livro = pasta.livro();
         if (!livro)
             throw falha(u"a planilha não pôde ser criada."_s);
@@ -286,13 +300,13 @@ void TExportarFaturas::GravarXlsx(const QList<TLinhaExportada> &linhas, const QS
     }
     // The library's reason is English: said in Portuguese, by what can be done about it.
     if (erro == LXW_ERROR_CREATING_XLSX_FILE || erro == LXW_ERROR_CREATING_TMPFILE)
-        throw falha(platform::motivoDaFalhaAoGravar(parcial.fileName(), QString()) + u'.');
+        throw falha(platform::motivoDaFalhaAoGravar(parcial.nome, QString()) + u'.');
     if (erro != LXW_NO_ERROR)
         throw falha(u"a planilha não pôde ser montada (erro %1 da biblioteca de planilhas)."_s.arg(
             int(erro)));
-    if (!platform::substituirArquivo(parcial.fileName(), caminho))
+    if (!platform::substituirArquivo(parcial.nome, caminho))
         throw falha(u"o arquivo não pôde ser substituído."_s);
-    parcial.setAutoRemove(false);
+    parcial.manter = true;
 }
 
 #else

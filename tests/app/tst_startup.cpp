@@ -53,9 +53,16 @@ private slots:
     }
 
     void dialogosDoQtEmPortugues() {
+#ifndef Q_OS_WIN
         if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) +
                            QStringLiteral("/qtbase_pt_BR.qm")))
             QSKIP("Qt's Brazilian Portuguese catalogue is not installed");
+#else
+        // The Windows build carries the catalogue beside the executable, as the installed
+        // program does.
+        QVERIFY(QFile::exists(QCoreApplication::applicationDirPath() +
+                              QStringLiteral("/translations/qtbase_pt_BR.qm")));
+#endif
         // The save dialog and the text boxes' context menu.
         QCOMPARE(QCoreApplication::translate("QFileDialog", "Look in:"),
                  QStringLiteral("Procurar em:"));

@@ -7,6 +7,9 @@
 #include <QByteArray>
 #include <QMap>
 #include <QProcess>
+#ifdef Q_OS_WIN
+#include <QtGui/private/qzipreader_p.h>
+#endif
 #include <QString>
 #include <QStringList>
 #include <QXmlStreamReader>
@@ -50,13 +53,21 @@ inline QList<QStringList> lerCsv(QString texto) {
     return linhas;
 }
 
-// One member of a zip file, through the unzip program.
+// One member of a zip file, through the unzip program; on Windows, which has none, through Qt's
+// own zip reader (neither shares code with the library that wrote the file).
 inline QByteArray membroZip(const QString &arquivo, const QString &membro) {
+#ifdef Q_OS_WIN
+    QZipReader zip(arquivo);
+    if (zip.status() != QZipReader::NoError)
+        return {};
+    return zip.fileData(membro);
+#else
     QProcess p;
     p.start(QStringLiteral("unzip"), {QStringLiteral("-p"), arquivo, membro});
     if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         return {};
     return p.readAllStandardOutput();
+#endif
 }
 
 struct CelulaXlsx {
