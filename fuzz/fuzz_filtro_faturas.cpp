@@ -33,9 +33,12 @@ QString esqueletoEsperado(bool comBusca, bool comValor, const QList<int> &status
                 "sem_acentos(telefone) LIKE '' OR sem_acentos(identificador) LIKE ''"_s +
                 (comValor ? u" OR round(valor * N) = N)"_s : u")"_s);
     QStringList termos;
+    // "Pendente" is pending and not yet due; "Vencido" takes the pending ones past due.
     for (int codigo : status)
-        termos << (codigo == 2 ? u"status = N OR (status = N AND data_vencimento < '')"_s
-                               : u"status = N"_s);
+        termos << (codigo == 2   ? u"status = N OR (status = N AND data_vencimento < '')"_s
+                   : codigo == 0 ? u"(status = N AND (data_vencimento IS NULL OR "
+                                   "data_vencimento >= ''))"_s
+                                 : u"status = N"_s);
     const QString situacao = termos.isEmpty() ? QString() : u'(' + termos.join(u" OR "_s) + u')';
     if (!busca.isEmpty() && !situacao.isEmpty())
         return busca + u" AND "_s + situacao;
