@@ -131,8 +131,9 @@ void TestAtualizacao::checagem() {
     Ambiente amb;
     // A short limit only where the server never answers: a loaded machine (the whole suite in
     // parallel, under Wine) may take longer than that to answer, and the answer is what counts.
+    // Even there it leaves the server time to read the request it is checked to have had.
     if (resposta.modo == RespostaHttp::Modo::Muda)
-        atualizacao::definirTemposLimite(300, 300);
+        atualizacao::definirTemposLimite(2000, 2000);
     amb.servidor.responder(kCaminho, resposta);
     QSignalSpy pedidoBarra(amb.dm.get(), &TdtmPrincipal::atualizacaoDisponivel);
 

@@ -192,7 +192,7 @@ void TestUpdateApps::desfecho() {
     // A short limit only where the server stops answering: on a loaded machine a whole
     // download may take longer than that.
     if (caso == u"muda")
-        atualizacao::definirTemposLimite(300, 300);
+        atualizacao::definirTemposLimite(2000, 2000);
     const QByteArray dados = instalador();
     amb.publicar(dados);
     if (caso == u"anterior") {
