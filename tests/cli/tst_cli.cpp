@@ -43,8 +43,12 @@ Resultado rodar(const QStringList &args, const QString &pasta = QString(),
     if (!pasta.isEmpty())
         p.setWorkingDirectory(pasta);
     p.start(QStringLiteral(TALVO_CLI), args);
-    if (!p.waitForStarted(30000))
-        return {};
+    // Generous: under Wine, with the whole suite running beside it, a start can take long.
+    if (!p.waitForStarted(120000)) {
+        Resultado r;
+        r.erros = u"não iniciou: "_s + p.errorString();
+        return r;
+    }
     p.write(entrada);
     p.closeWriteChannel();
     if (!p.waitForFinished(300000)) {
