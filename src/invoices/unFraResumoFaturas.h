@@ -35,6 +35,8 @@ public:
     // The figures shown; `valido` is false when the last computation failed.
     const TResumo &resumo() const { return FResumo; }
     bool valido() const { return FValido; }
+    // The height the band would like: its figures, and the chart at full height when shown.
+    int alturaDesejada() const;
 
     QLabel *lbAReceber = nullptr;
     QLabel *lbVencido = nullptr;
