@@ -327,9 +327,20 @@ void TfraResumoFaturas::btnGraficoClick(bool mostrar) {
             const int acrescimo = std::max(0, std::min(kAlturaGrafico, limite - janela->height()));
             // What the window really grew by: its own maximum height may stop it short.
             const int antes = janela->height();
+            const int moldura = janela->frameGeometry().height() - antes;
             if (acrescimo > 0)
                 janela->resize(janela->width(), antes + acrescimo);
             FAcrescimo = std::max(0, janela->height() - antes);
+            // Grown downwards past the screen's edge, the window moves up into it: the buttons
+            // at its foot stay in sight.
+            if (tela && FAcrescimo > 0) {
+                const QRect area = tela->availableGeometry();
+                const int fundo = janela->frameGeometry().top() + janela->height() + moldura;
+                if (fundo > area.bottom() + 1)
+                    janela->move(janela->frameGeometry().left(),
+                                 std::max(area.top(), janela->frameGeometry().top() -
+                                                          (fundo - area.bottom() - 1)));
+            }
         }
     } else {
         chtMeses->setVisible(false);

@@ -31,6 +31,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QSplitter>
 #include <QTemporaryDir>
 #include <QTest>
@@ -1171,6 +1172,19 @@ private slots:
         QVERIFY(!r->chtMeses->isVisible());
         QCOMPARE(linhasVisiveis(), semGrafico);
         QVERIFY(!w->splLista->handle(1)->isEnabled());
+
+        // At the screen's foot, the window grows for the chart and moves up into the screen.
+        w->setMaximumHeight(QWIDGETSIZE_MAX);
+        const QRect area = w->screen()->availableGeometry();
+        w->move(area.left(), area.bottom() + 1 - w->frameGeometry().height());
+        QTest::qWait(20);
+        r->btnGrafico->click();
+        QTest::qWait(20);
+        QVERIFY(w->height() > 480);
+        QVERIFY2(w->frameGeometry().bottom() <= area.bottom(),
+                 qPrintable(u"%1 > %2"_s.arg(w->frameGeometry().bottom()).arg(area.bottom())));
+        QVERIFY(w->frameGeometry().top() >= area.top());
+        QVERIFY2(linhasVisiveis() >= 5, qPrintable(u"%1 linhas"_s.arg(linhasVisiveis())));
     }
 
     void gerarQRDaFatura() {
