@@ -38,6 +38,7 @@ const QColor kVerde(0, 128, 0);
 const QString kSemValor = u"—"_s;
 constexpr int kAlturaGrafico = 220;
 constexpr int kAlturaMinimaGrafico = 110;
+constexpr int kMarcasValores = 5; // the value axis' own default
 // Below this height the legend goes to the right of the bars, leaving the height to them.
 constexpr int kAlturaLegendaAoLado = 190;
 const QString kDicaBanda = u"Todas as faturas, qualquer que seja o filtro da lista"_s;
@@ -157,6 +158,7 @@ TfraResumoFaturas::TfraResumoFaturas(QWidget *parent) : QFrame(parent) {
         if (FGrafico->legend()->alignment() != lado)
             FGrafico->legend()->setAlignment(lado);
         ajustarRotulosMeses();
+        ajustarMarcasValores();
     });
 
     chtMeses = new QChartView(FGrafico, this);
@@ -267,7 +269,10 @@ void TfraResumoFaturas::mostrar() {
     FAReceberMes->remove(0, FAReceberMes->count());
     FAReceberMes->append(aReceber);
     FEixoValores->setRange(0, std::max(100.0, qreal(maior) / 100.0 * 1.05));
+    FEixoValores->setTickCount(kMarcasValores); // rounded from the full count, not a thinned one
     FEixoValores->applyNiceNumbers();
+    FMarcasValores = FEixoValores->tickCount();
+    ajustarMarcasValores();
 }
 
 void TfraResumoFaturas::ajustarRotulosMeses() {
@@ -299,6 +304,18 @@ void TfraResumoFaturas::ajustarRotulosMeses() {
         FEixoMeses->setLabelsFont(fonte);
     if (FEixoMeses->labelsAngle() != angulo)
         FEixoMeses->setLabelsAngle(angulo);
+}
+
+void TfraResumoFaturas::ajustarMarcasValores() {
+    // A short chart has room for fewer value labels: crowded, each would show as "...".
+    const qreal altura = FGrafico->plotArea().height();
+    if (altura <= 0 || FMarcasValores < 2)
+        return;
+    const qreal linha = QFontMetricsF(FEixoValores->labelsFont()).height();
+    const int cabem = std::max(2, int(altura / (linha * 1.5)) + 1);
+    const int marcas = std::min(FMarcasValores, cabem);
+    if (FEixoValores->tickCount() != marcas)
+        FEixoValores->setTickCount(marcas);
 }
 
 void TfraResumoFaturas::mostrarErro(const QString &motivo) {

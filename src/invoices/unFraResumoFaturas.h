@@ -65,6 +65,7 @@ private:
     Marca marcaAtual() const;
     QDate hoje() const;
     void ajustarRotulosMeses();
+    void ajustarMarcasValores();
 
     QDate FHoje;
     Marca FMarca;
@@ -77,5 +78,6 @@ private:
     QBarSet *FAReceberMes = nullptr;
     QBarCategoryAxis *FEixoMeses = nullptr;
     QValueAxis *FEixoValores = nullptr;
-    qreal FFonteMeses = 0; // the month labels' own size, before any shrinking
+    qreal FFonteMeses = 0;  // the month labels' own size, before any shrinking
+    int FMarcasValores = 0; // the value axis' ticks as rounded, before any thinning
 };
