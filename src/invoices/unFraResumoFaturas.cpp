@@ -37,6 +37,10 @@ const QColor kVerde(0, 128, 0);
 
 const QString kSemValor = u"—"_s;
 constexpr int kAlturaGrafico = 220;
+constexpr int kAlturaMinimaGrafico = 110;
+constexpr int kMarcasValores = 5; // the value axis' own default
+// Below this height the legend goes to the right of the bars, leaving the height to them.
+constexpr int kAlturaLegendaAoLado = 190;
 const QString kDicaBanda = u"Todas as faturas, qualquer que seja o filtro da lista"_s;
 
 QLabel *rotulo(const QString &texto, QWidget *pai) {
@@ -148,16 +152,26 @@ TfraResumoFaturas::TfraResumoFaturas(QWidget *parent) : QFrame(parent) {
 
     // The month labels shrink to the width of their bars as the window narrows: cut, "mar/26"
     // would read "m...".
-    connect(FGrafico, &QChart::plotAreaChanged, this, [this] { ajustarRotulosMeses(); });
+    connect(FGrafico, &QChart::plotAreaChanged, this, [this] {
+        const Qt::Alignment lado =
+            chtMeses && chtMeses->height() < kAlturaLegendaAoLado ? Qt::AlignRight : Qt::AlignTop;
+        if (FGrafico->legend()->alignment() != lado)
+            FGrafico->legend()->setAlignment(lado);
+        ajustarRotulosMeses();
+        ajustarMarcasValores();
+    });
 
     chtMeses = new QChartView(FGrafico, this);
     chtMeses->setObjectName(u"chtMeses"_s);
     chtMeses->setRenderHint(QPainter::Antialiasing);
     chtMeses->setAccessibleName(u"Recebido e a receber por mês, últimos 12 meses e próximos 3"_s);
-    chtMeses->setFixedHeight(kAlturaGrafico);
+    // As tall as it likes where there is room; where there is not, it gives way to the list
+    // down to a height that still shows its bars, and the divider above it can be dragged.
+    chtMeses->setMinimumHeight(kAlturaMinimaGrafico);
+    chtMeses->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     chtMeses->setFocusPolicy(Qt::NoFocus);
     chtMeses->setVisible(false);
-    coluna->addWidget(chtMeses);
+    coluna->addWidget(chtMeses, 1);
 
     connect(btnGrafico, &QToolButton::toggled, this, &TfraResumoFaturas::btnGraficoClick);
     connect(FRecebido, &QBarSet::hovered, this,
@@ -255,7 +269,10 @@ void TfraResumoFaturas::mostrar() {
     FAReceberMes->remove(0, FAReceberMes->count());
     FAReceberMes->append(aReceber);
     FEixoValores->setRange(0, std::max(100.0, qreal(maior) / 100.0 * 1.05));
+    FEixoValores->setTickCount(kMarcasValores); // rounded from the full count, not a thinned one
     FEixoValores->applyNiceNumbers();
+    FMarcasValores = FEixoValores->tickCount();
+    ajustarMarcasValores();
 }
 
 void TfraResumoFaturas::ajustarRotulosMeses() {
@@ -289,6 +306,18 @@ void TfraResumoFaturas::ajustarRotulosMeses() {
         FEixoMeses->setLabelsAngle(angulo);
 }
 
+void TfraResumoFaturas::ajustarMarcasValores() {
+    // A short chart has room for fewer value labels: crowded, each would show as "...".
+    const qreal altura = FGrafico->plotArea().height();
+    if (altura <= 0 || FMarcasValores < 2)
+        return;
+    const qreal linha = QFontMetricsF(FEixoValores->labelsFont()).height();
+    const int cabem = std::max(2, int(altura / (linha * 1.5)) + 1);
+    const int marcas = std::min(FMarcasValores, cabem);
+    if (FEixoValores->tickCount() != marcas)
+        FEixoValores->setTickCount(marcas);
+}
+
 void TfraResumoFaturas::mostrarErro(const QString &motivo) {
     for (QLabel *l : {lbAReceber, lbVencido, lbRecebidoMes})
         l->setText(kSemValor);
@@ -302,6 +331,8 @@ void TfraResumoFaturas::btnGraficoClick(bool mostrar) {
     QWidget *janela = window();
     const bool crescer =
         janela != this && !(janela->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen));
+    // Hidden, the band is no taller than its figures; shown, the chart takes what it is given.
+    setSizePolicy(QSizePolicy::Preferred, mostrar ? QSizePolicy::Preferred : QSizePolicy::Maximum);
     if (mostrar) {
         chtMeses->setVisible(true);
         FAcrescimo = 0;
@@ -310,9 +341,23 @@ void TfraResumoFaturas::btnGraficoClick(bool mostrar) {
             const int limite = tela ? tela->availableGeometry().height() -
                                           (janela->frameGeometry().height() - janela->height())
                                     : janela->height() + kAlturaGrafico;
-            FAcrescimo = std::max(0, std::min(kAlturaGrafico, limite - janela->height()));
-            if (FAcrescimo > 0)
-                janela->resize(janela->width(), janela->height() + FAcrescimo);
+            const int acrescimo = std::max(0, std::min(kAlturaGrafico, limite - janela->height()));
+            // What the window really grew by: its own maximum height may stop it short.
+            const int antes = janela->height();
+            const int moldura = janela->frameGeometry().height() - antes;
+            if (acrescimo > 0)
+                janela->resize(janela->width(), antes + acrescimo);
+            FAcrescimo = std::max(0, janela->height() - antes);
+            // Grown downwards past the screen's edge, the window moves up into it: the buttons
+            // at its foot stay in sight.
+            if (tela && FAcrescimo > 0) {
+                const QRect area = tela->availableGeometry();
+                const int fundo = janela->frameGeometry().top() + janela->height() + moldura;
+                if (fundo > area.bottom() + 1)
+                    janela->move(janela->frameGeometry().left(),
+                                 std::max(area.top(), janela->frameGeometry().top() -
+                                                          (fundo - area.bottom() - 1)));
+            }
         }
     } else {
         chtMeses->setVisible(false);
@@ -321,6 +366,12 @@ void TfraResumoFaturas::btnGraficoClick(bool mostrar) {
                            std::max(janela->minimumHeight(), janela->height() - FAcrescimo));
         FAcrescimo = 0;
     }
+}
+
+int TfraResumoFaturas::alturaDesejada() const {
+    const int minima = minimumSizeHint().height();
+    return chtMeses->isVisibleTo(this) ? minima - chtMeses->minimumHeight() + kAlturaGrafico
+                                       : minima;
 }
 
 void TfraResumoFaturas::barraSobMouse(bool sobre, int indice, QBarSet *conjunto) {

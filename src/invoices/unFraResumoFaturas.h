@@ -35,6 +35,8 @@ public:
     // The figures shown; `valido` is false when the last computation failed.
     const TResumo &resumo() const { return FResumo; }
     bool valido() const { return FValido; }
+    // The height the band would like: its figures, and the chart at full height when shown.
+    int alturaDesejada() const;
 
     QLabel *lbAReceber = nullptr;
     QLabel *lbVencido = nullptr;
@@ -63,6 +65,7 @@ private:
     Marca marcaAtual() const;
     QDate hoje() const;
     void ajustarRotulosMeses();
+    void ajustarMarcasValores();
 
     QDate FHoje;
     Marca FMarca;
@@ -75,5 +78,6 @@ private:
     QBarSet *FAReceberMes = nullptr;
     QBarCategoryAxis *FEixoMeses = nullptr;
     QValueAxis *FEixoValores = nullptr;
-    qreal FFonteMeses = 0; // the month labels' own size, before any shrinking
+    qreal FFonteMeses = 0;  // the month labels' own size, before any shrinking
+    int FMarcasValores = 0; // the value axis' ticks as rounded, before any thinning
 };

@@ -47,11 +47,15 @@
 #include <QPainter>
 #include <QRegularExpressionValidator>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSignalBlocker>
+#include <QSplitter>
 #include <QStandardPaths>
 #include <QStyle>
 #include <QStyledItemDelegate>
+#include <QToolButton>
 
+#include <algorithm>
 #include <exception>
 #include <optional>
 #include <stdexcept>
@@ -319,8 +323,25 @@ TfrmFaturas::TfrmFaturas(QWidget *owner) : QWidget(owner, Qt::Window) {
     FormCreate();
 
     // Built here rather than in the form: it follows the data module's invoices on its own.
-    pnResumo = new TfraResumoFaturas(cardLista);
-    layLista->addWidget(pnResumo);
+    pnResumo = new TfraResumoFaturas;
+    splLista = new QSplitter(Qt::Vertical, cardLista);
+    splLista->setObjectName(QStringLiteral("splLista"));
+    splLista->setChildrenCollapsible(false);
+    const int posLista = layLista->indexOf(dbgDados);
+    QWidget *antesDaLista = dbgDados->previousInFocusChain();
+    layLista->removeWidget(dbgDados);
+    splLista->addWidget(dbgDados);
+    splLista->addWidget(pnResumo);
+    splLista->setStretchFactor(0, 1);
+    splLista->setStretchFactor(1, 0);
+    splLista->handle(1)->setAccessibleName(QStringLiteral("Divisor entre a lista e o gráfico"));
+    layLista->insertWidget(posLista, splLista, 1);
+    repartirLista(false);
+    // After the band has shown or hidden its chart (and grown or shrunk the window).
+    connect(pnResumo->btnGrafico, &QToolButton::toggled, this, &TfrmFaturas::repartirLista);
+    // Moved into the splitter, the list keeps its place in the Tab order, the chart's button
+    // right after it.
+    QWidget::setTabOrder(antesDaLista, dbgDados);
     QWidget::setTabOrder(dbgDados, pnResumo->btnGrafico);
     pnResumo->Atualizar();
     montarMensal();
@@ -329,6 +350,38 @@ TfrmFaturas::TfrmFaturas(QWidget *owner) : QWidget(owner, Qt::Window) {
 }
 
 TfrmFaturas::~TfrmFaturas() = default;
+
+int TfrmFaturas::alturaMinimaLista() const {
+    int linha = std::max(dbgDados->verticalHeader()->defaultSectionSize(),
+                         dbgDados->verticalHeader()->minimumSectionSize());
+    if (dbgDados->model() && dbgDados->model()->rowCount() > 0)
+        linha = std::max(linha, dbgDados->rowHeight(0));
+    const int cabecalho = dbgDados->horizontalHeader()->isVisible()
+                              ? dbgDados->horizontalHeader()->sizeHint().height()
+                              : 0;
+    // The columns are wider than the window more often than not: room for the scroll bar.
+    const int rolagem = dbgDados->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff
+                            ? 0
+                            : dbgDados->horizontalScrollBar()->sizeHint().height();
+    return cabecalho + kLinhasVisiveis * linha + rolagem + 2 * dbgDados->frameWidth();
+}
+
+void TfrmFaturas::repartirLista(bool comGrafico) {
+    // Without the chart the divider has nothing to move.
+    if (QSplitterHandle *divisor = splLista->handle(1))
+        divisor->setEnabled(comGrafico);
+    const int total = splLista->height() - splLista->handleWidth();
+    if (total <= 0)
+        return;
+    // The chart takes its full height where the list still keeps several rows; short of that
+    // room it gives way, down to its own minimum. Without it, the list takes all but the
+    // band's figures back.
+    const int minimaBanda = pnResumo->minimumSizeHint().height();
+    const int banda = comGrafico ? std::max(minimaBanda, std::min(pnResumo->alturaDesejada(),
+                                                                  total - alturaMinimaLista()))
+                                 : pnResumo->alturaDesejada();
+    splLista->setSizes({std::max(0, total - banda), banda});
+}
 
 TfrmFaturas *TfrmFaturas::janelaEmEdicao() {
     if (!emEdicao(qryFaturas()))

@@ -24,6 +24,7 @@ class QMenu;
 class QModelIndex;
 class TDBGridUtils;
 class TfraResumoFaturas;
+class QSplitter;
 class TfrmGerarQR;
 class TPayload;
 namespace db {
@@ -53,6 +54,10 @@ public:
     QMenu *pmLembrete = nullptr;
     // The receivables band under the list.
     TfraResumoFaturas *pnResumo = nullptr;
+    // The list above, the band and its chart below: the divider between them can be dragged.
+    QSplitter *splLista = nullptr;
+    // The rows the list keeps in sight when the chart opens, where the screen has room.
+    static constexpr int kLinhasVisiveis = 5;
     // "Gerar faturas do mês" on the list's tool bar.
     QPushButton *btnGerarMensais = nullptr;
     // "Repetir todo mês" on the editing card: the due day, and how it ends ("sem data final",
@@ -159,6 +164,9 @@ protected:
 
 private:
     void FormClose();
+    // Shares the height between the list and the band with its chart.
+    void repartirLista(bool comGrafico);
+    int alturaMinimaLista() const;
     bool editando() const;
     bool listaVazia() const;
     void ligarDados();

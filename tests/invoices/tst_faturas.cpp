@@ -31,6 +31,8 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
+#include <QScreen>
+#include <QSplitter>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -1117,6 +1119,72 @@ private slots:
         QVERIFY(!r->chtMeses->isVisible());
         // The window gives back the height the chart added to it.
         QCOMPARE(w->height(), altura);
+    }
+
+    // A laptop's screen at 150 % leaves the window about 900 x 480: opening the chart there
+    // leaves the list several rows in sight, and the divider above the chart can be dragged.
+    void graficoNaoEspremeALista() {
+        QList<Fatura> muitas;
+        for (int i = 0; i < 30; ++i)
+            muitas.append({u"Cliente %1"_s.arg(i), 10.0 + i, 0, QDate::currentDate()});
+        semear(muitas);
+        TfrmFaturas *w = abrir();
+        w->resize(900, 480);
+        w->setMaximumHeight(480); // the screen's edge: the window cannot grow for the chart
+        QTest::qWait(20);
+        const auto linhasVisiveis = [w] {
+            const int altura = w->dbgDados->viewport()->height();
+            int linhas = 0;
+            for (int i = 0; i < w->dbgDados->model()->rowCount(); ++i) {
+                const int y = w->dbgDados->rowViewportPosition(i);
+                linhas += y >= 0 && y + w->dbgDados->rowHeight(i) <= altura;
+            }
+            return linhas;
+        };
+        const int semGrafico = linhasVisiveis();
+        TfraResumoFaturas *r = w->pnResumo;
+        QVERIFY(!w->splLista->handle(1)->isEnabled());
+
+        r->btnGrafico->click();
+        QTest::qWait(20);
+        QVERIFY(r->chtMeses->isVisible());
+        QCOMPARE(w->height(), 480);
+        QVERIFY2(linhasVisiveis() >= 5, qPrintable(u"%1 linhas"_s.arg(linhasVisiveis())));
+        QVERIFY(r->chtMeses->height() >= r->chtMeses->minimumHeight());
+        const QRect grafico(r->chtMeses->mapTo(w, QPoint(0, 0)), r->chtMeses->size());
+        QVERIFY(w->rect().contains(grafico));
+        QVERIFY(w->splLista->handle(1)->isEnabled());
+
+        // Dragged up, the divider gives the chart more height; the list keeps its header and
+        // a row.
+        QSplitterHandle *divisor = w->splLista->handle(1);
+        const int antes = r->chtMeses->height();
+        const QPoint meio = divisor->rect().center();
+        QTest::mousePress(divisor, Qt::LeftButton, {}, meio);
+        QTest::mouseMove(divisor, meio - QPoint(0, 60));
+        QTest::mouseRelease(divisor, Qt::LeftButton, {}, meio - QPoint(0, 60));
+        QTest::qWait(20);
+        QVERIFY2(r->chtMeses->height() > antes,
+                 qPrintable(u"%1 -> %2"_s.arg(antes).arg(r->chtMeses->height())));
+
+        r->btnGrafico->click();
+        QTest::qWait(20);
+        QVERIFY(!r->chtMeses->isVisible());
+        QCOMPARE(linhasVisiveis(), semGrafico);
+        QVERIFY(!w->splLista->handle(1)->isEnabled());
+
+        // At the screen's foot, the window grows for the chart and moves up into the screen.
+        w->setMaximumHeight(QWIDGETSIZE_MAX);
+        const QRect area = w->screen()->availableGeometry();
+        w->move(area.left(), area.bottom() + 1 - w->frameGeometry().height());
+        QTest::qWait(20);
+        r->btnGrafico->click();
+        QTest::qWait(20);
+        QVERIFY(w->height() > 480);
+        QVERIFY2(w->frameGeometry().bottom() <= area.bottom(),
+                 qPrintable(u"%1 > %2"_s.arg(w->frameGeometry().bottom()).arg(area.bottom())));
+        QVERIFY(w->frameGeometry().top() >= area.top());
+        QVERIFY2(linhasVisiveis() >= 5, qPrintable(u"%1 linhas"_s.arg(linhasVisiveis())));
     }
 
     void gerarQRDaFatura() {
