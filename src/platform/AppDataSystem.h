@@ -24,6 +24,9 @@ void openDefaultFileManager();
 // (never for an address longer than the shell takes). False when no program handles it, or the
 // program started for it ended within a moment with a non-zero exit code.
 bool abrirEnderecoNoShell(const std::u16string &endereco);
+// How long a started program is watched for such an end (700 ms; tests on a loaded machine
+// allow more).
+void definirEsperaDoPrograma(int ms);
 #endif
 
 } // namespace platform::detail

@@ -174,9 +174,11 @@ bool enderecoSeguroNaLinhaDeComando(const std::wstring &endereco) {
 // A handler that cannot do its job ends at once with an error code (Wine's winebrowser finding
 // no browser does in under a tenth of a second); one that works keeps running, or passes the
 // address to a running copy of itself and ends with 0.
+int gEsperaDoProgramaMs = 700;
+
 bool abriu(HANDLE processo) {
     DWORD codigo = STILL_ACTIVE;
-    if (WaitForSingleObject(processo, 700) == WAIT_OBJECT_0 &&
+    if (WaitForSingleObject(processo, DWORD(gEsperaDoProgramaMs)) == WAIT_OBJECT_0 &&
         !GetExitCodeProcess(processo, &codigo))
         codigo = STILL_ACTIVE;
     CloseHandle(processo);
@@ -221,6 +223,10 @@ bool abrirPeloShell(const std::wstring &endereco) {
 }
 
 } // namespace
+
+void definirEsperaDoPrograma(int ms) {
+    gEsperaDoProgramaMs = ms;
+}
 
 bool abrirEnderecoNoShell(const std::u16string &endereco) {
     const std::wstring texto = wide(endereco);

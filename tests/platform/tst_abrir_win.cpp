@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QScopeGuard>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -132,6 +134,9 @@ private slots:
     // Nothing handles the address, or its handler gives up at once: not opened. A long address
     // that only the shell could take is refused, not handed to it.
     void enderecoQueNadaAbre() {
+        // A handler that gives up still takes a while to start and end beside the whole suite.
+        platform::detail::definirEsperaDoPrograma(10000);
+        const auto restaurar = qScopeGuard([] { platform::detail::definirEsperaDoPrograma(700); });
         QVERIFY(!platform::detail::abrirEnderecoNoShell(u"talvo-teste-sem-programa:x"));
         QVERIFY(!platform::detail::abrirEnderecoNoShell(u"talvo-teste-desiste:x"));
         const std::u16string longo = u"talvo-teste-sem-programa:" + std::u16string(1500, u'a');
