@@ -218,6 +218,8 @@ void TfrmPrincipal::FormCreate() {
     if (dtmPrincipal) {
         connect(dtmPrincipal, &TdtmPrincipal::bdAberto, this, [this] {
             // Shown as long as the database open is one that takes no writes.
+            if (dtmPrincipal)
+                lbSomenteLeitura->setText(dtmPrincipal->avisoSomenteLeitura());
             lbSomenteLeitura->setVisible(dtmPrincipal && dtmPrincipal->gSomenteLeitura);
             gTree->ExibirBD();
             iniciarVigiaApiPix();

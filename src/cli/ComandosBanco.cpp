@@ -7,6 +7,7 @@
 #include "pix/ValorDigitado.h"
 #include "platform/AppData.h"
 #include "storage/ApiPix.h"
+#include "storage/Migracoes.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -68,6 +69,14 @@ Banco abrirBanco() {
         b.conexao = std::make_unique<db::Connection>();
         b.conexao->setDatabase(arquivo);
         b.conexao->open(db::Connection::OpenMode::ReadWrite);
+        // A newer release's database is not changed by this build, as the program itself
+        // opens it read-only.
+        if (storage::versaoDe(*b.conexao) > storage::kVersaoEsquema) {
+            b.conexao.reset();
+            b.erro = u"O banco de dados foi gravado por uma versão mais nova do Talvo e não será "
+                     "alterado por esta; atualize o programa."_s;
+            return b;
+        }
         storage::RepositorioApiPix(*b.conexao).criarTabelas();
     } catch (const db::Error &e) {
         b.conexao.reset();

@@ -8,6 +8,7 @@
 #include "shell/Servicos.h"
 #include "shell/classAtualizacao.h"
 #include "storage/Esquema.h"
+#include "storage/Migracoes.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -21,6 +22,15 @@ TdtmPrincipal *dtmPrincipal = nullptr;
 const QString TdtmPrincipal::kAvisoSomenteLeitura =
     QStringLiteral("Banco de dados somente leitura: o disco ou a pasta onde ele está não aceita "
                    "gravação. Você pode consultar os dados, mas as alterações não serão gravadas.");
+
+const QString TdtmPrincipal::kAvisoVersaoMaisNova =
+    QStringLiteral("Banco de dados somente leitura: ele foi gravado por uma versão mais nova do "
+                   "Talvo. Você pode consultar os dados, mas as alterações não serão gravadas; "
+                   "atualize o programa para voltar a alterá-los.");
+
+const QString &TdtmPrincipal::avisoSomenteLeitura() const {
+    return gVersaoMaisNova ? kAvisoVersaoMaisNova : kAvisoSomenteLeitura;
+}
 
 namespace {
 
@@ -96,6 +106,8 @@ void TdtmPrincipal::abrirBD() {
 
     gAbriuBD = false;
     gSomenteLeitura = false;
+    gVersaoMaisNova = false;
+    gFalhaMigracao.clear();
     const QString pasta = GetAppDataPath();
     const QString path = pasta + QStringLiteral("talvo.db");
     fdConnection->setDatabase(path);
@@ -108,6 +120,15 @@ void TdtmPrincipal::abrirBD() {
     }
 
     try {
+        // A database a newer release has changed is read but never changed here: this build
+        // knows nothing of what that release added, and would write past it.
+        if (storage::versaoDe(*fdConnection) > storage::kVersaoEsquema) {
+            gVersaoMaisNova = true;
+            if (!gSomenteLeitura) {
+                fdConnection->open(db::Connection::OpenMode::ReadOnly);
+                gSomenteLeitura = true;
+            }
+        }
         // A rollback journal in its own file, and every commit on disk before it returns: a row
         // the user saw saved survives the program being killed (or the power failing) right
         // after, and a transaction cut in half is rolled back when the file is next opened.
@@ -122,16 +143,20 @@ void TdtmPrincipal::abrirBD() {
         qryGeral->execSql();
         qryGeral->setSql(storage::sqlCriarFaturas());
         qryGeral->execSql();
-        criarIndices();
         qryChaves->open();
         qryFaturas->open();
-        // Only once the invoices table is known to be the program's own.
-        criarTabelaPagamentos();
+        // Only once the invoices table is known to be the program's own. Without the later
+        // steps the program still works (received amounts counted by due date, no monthly
+        // invoices, ...): a step refused leaves the database as it was, told in the log, and
+        // is tried again on the next opening. A database that takes no writes opens as it is.
+        if (!gSomenteLeitura)
+            gFalhaMigracao = storage::migrar(*fdConnection).falha;
     } catch (const db::Error &e) {
         qryChaves->close();
         qryFaturas->close();
         fdConnection->close();
         gSomenteLeitura = false;
+        gVersaoMaisNova = false;
         throw db::Error(QStringLiteral("Não foi possível preparar o banco de dados \"%1\": %2")
                             .arg(path, e.motivo()),
                         e.sqliteCode(),
@@ -149,36 +174,16 @@ bool TdtmPrincipal::somenteLeitura(const QString &pasta) const {
     return !sonda.open();
 }
 
-void TdtmPrincipal::criarIndices() {
-    // Only speed depends on the index: a database that refuses it (a file opened read-only,
-    // for one) opens as it did before the index existed.
-    try {
-        qryGeral->setSql(storage::sqlCriarIndiceResumo());
-        qryGeral->execSql();
-    } catch (const db::Error &) {
-    }
-}
-
-void TdtmPrincipal::criarTabelaPagamentos() {
-    // Without it the program still works, counting received amounts by due date (a database
-    // that refuses it, a file opened read-only for one, opens as before).
-    try {
-        fdConnection->exec(storage::sqlCriarPagamentos());
-    } catch (const db::Error &) {
-    }
-    // Likewise: without them, invoices simply do not repeat.
-    try {
-        fdConnection->exec(storage::sqlCriarRecorrencia());
-    } catch (const db::Error &) {
-    }
-}
-
 void TdtmPrincipal::operacoesIniciais() {
     abrirBD();
     emit bdAberto();
+    if (!gFalhaMigracao.isEmpty())
+        servicos::logAdd(lcErro, QStringLiteral("O banco de dados não pôde ser atualizado para "
+                                                "esta versão do programa: ") +
+                                     gFalhaMigracao);
     if (gSomenteLeitura) {
         // Nothing changes in a database that takes no writes, and its folder takes no copy.
-        servicos::logAdd(lcErro, kAvisoSomenteLeitura);
+        servicos::logAdd(lcErro, avisoSomenteLeitura());
         return;
     }
     copiaDoDia(QDate::currentDate());
@@ -298,6 +303,11 @@ QString TdtmPrincipal::prepararRestauracao(const QString &arquivo) {
             db::Connection candidato;
             candidato.setDatabase(copia.fileName());
             candidato.open(db::Connection::OpenMode::ReadWrite);
+            // An earlier layout is brought up to date once it is in place; a newer release's
+            // would be opened read-only, so it does not take the place of data this build edits.
+            if (storage::versaoDe(candidato) > storage::kVersaoEsquema)
+                return QStringLiteral("foi gravado por uma versão mais nova do Talvo (atualize "
+                                      "o programa para restaurá-lo)");
             for (const QString &tabela : {storage::tabelaChaves(), storage::tabelaFaturas()}) {
                 const QStringList tem = storage::colunasDe(candidato, tabela);
                 // Named as the user knows them, not by their tables' names.

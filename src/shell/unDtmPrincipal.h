@@ -31,16 +31,26 @@ public:
     // The database lies on a medium that takes no writes (a read-only disk, share or folder):
     // it was opened for reading only, and every change is refused with a message.
     bool gSomenteLeitura = false;
-    // What the main window's bar and the log say while gSomenteLeitura holds.
+    // The database was written by a newer release (its schema version is above this build's):
+    // it was opened for reading only, so that nothing this build does not know is changed.
+    bool gVersaoMaisNova = false;
+    // Why the schema could not be brought to this build's version (empty when it was): the
+    // database opened as it was and the steps left are tried on the next opening.
+    QString gFalhaMigracao;
+    // What the main window's bar and the log say while gSomenteLeitura holds: the medium takes
+    // no writes, or (gVersaoMaisNova) the database is a newer release's.
     static const QString kAvisoSomenteLeitura;
+    static const QString kAvisoVersaoMaisNova;
+    const QString &avisoSomenteLeitura() const;
 
     // The data folder, ending in '/', created if missing; sets gMicrosoftStore.
     QString GetAppDataPath();
     // Shows a folder in the file manager (blank: the user's home folder).
     void OpenExplorer(const QString &Path);
-    // Opens or creates talvo.db with both tables and opens the standing data sets. A database
-    // that cannot be written where it lies (the file or its folder write-protected) is opened
-    // read-only, with gSomenteLeitura set, rather than refused.
+    // Opens or creates talvo.db with both tables, opens the standing data sets, then brings
+    // the schema to this build's version (storage::migrar). A database that cannot be written
+    // where it lies (the file or its folder write-protected), or one of a newer release
+    // (gVersaoMaisNova), is opened read-only, with gSomenteLeitura set, rather than refused.
     // Throws db::Error saying what failed and where; gAbriuBD then stays false.
     void abrirBD();
     // Opens the database, then announces it (bdAberto) so that whoever shows keys refills,
@@ -75,8 +85,6 @@ private:
     // Whether talvo.db in `pasta` can take writes: SQLite itself found the file write-protected,
     // or the folder takes no new file (where the journal of every change is written).
     bool somenteLeitura(const QString &pasta) const;
-    void criarIndices();
-    void criarTabelaPagamentos();
 
 signals:
     void bdAberto();

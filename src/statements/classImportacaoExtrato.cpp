@@ -3,6 +3,7 @@
 #include "db/Connection.h"
 #include "db/Error.h"
 #include "db/SqlText.h"
+#include "storage/Esquema.h"
 #include "storage/Repositorios.h"
 
 #include <QDateTime>
@@ -11,11 +12,6 @@
 #include <sqlite3.h>
 
 namespace {
-
-const QString kCriarTabela = QStringLiteral(
-    "CREATE TABLE IF NOT EXISTS extrato_importado ( id INTEGER PRIMARY KEY AUTOINCREMENT,  "
-    "id_banco VARCHAR NOT NULL UNIQUE,  id_fatura INTEGER,  arquivo VARCHAR,  data_importacao "
-    "DATETIME )");
 
 const QString kNadaMudou = QStringLiteral(" Nenhuma fatura foi alterada.");
 
@@ -32,7 +28,7 @@ db::Connection *exigirConexao(db::Connection *conexao) {
 } // namespace
 
 void TImportacaoExtrato::criarTabela(db::Connection *conexao) {
-    exigirConexao(conexao)->exec(kCriarTabela);
+    exigirConexao(conexao)->exec(storage::sqlCriarExtratoImportado());
 }
 
 QSet<QString> TImportacaoExtrato::importados(db::Connection *conexao, const QStringList &idsBanco) {

@@ -23,6 +23,13 @@ const QString kCreateIndiceResumo =
     QStringLiteral("CREATE INDEX IF NOT EXISTS idx_tbfaturas_status_vencimento ON tbfaturas "
                    "(status, data_vencimento, valor)");
 
+// Every bank transaction a confirmed statement paid an invoice with, once per transaction, so
+// that importing the same statement again pays nothing twice.
+const QString kCreateExtratoImportado = QStringLiteral(
+    "CREATE TABLE IF NOT EXISTS extrato_importado ( id INTEGER PRIMARY KEY AUTOINCREMENT,  "
+    "id_banco VARCHAR NOT NULL UNIQUE,  id_fatura INTEGER,  arquivo VARCHAR,  data_importacao "
+    "DATETIME )");
+
 // When each invoice became paid, beside the invoices table rather than in it: the statement's
 // date for an imported payment, the day of the change for one marked by hand. The triggers keep
 // it whichever window or query changes the status; an invoice paid before this table existed
@@ -74,6 +81,10 @@ const QString &sqlCriarFaturas() {
 
 const QString &sqlCriarIndiceResumo() {
     return kCreateIndiceResumo;
+}
+
+const QString &sqlCriarExtratoImportado() {
+    return kCreateExtratoImportado;
 }
 
 const QString &sqlCriarPagamentos() {

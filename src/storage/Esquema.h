@@ -13,12 +13,14 @@ namespace storage {
 const QString &tabelaChaves();
 const QString &tabelaFaturas();
 
-// The statements that make the schema, in the order the data module runs them: the keys, the
-// invoices, the index the receivables overview reads, the payment days (table and triggers),
-// the monthly repetition (tables and trigger). Each creates only what is missing.
+// The statements that make the schema, in the order the releases added them (the steps of
+// storage/Migracoes.h): the keys, the invoices, the index the receivables overview reads, the
+// bank transactions of confirmed statements, the payment days (table and triggers), the
+// monthly repetition (tables and trigger). Each creates only what is missing.
 const QString &sqlCriarChaves();
 const QString &sqlCriarFaturas();
 const QString &sqlCriarIndiceResumo();
+const QString &sqlCriarExtratoImportado();
 const QString &sqlCriarPagamentos();
 const QString &sqlCriarRecorrencia();
 

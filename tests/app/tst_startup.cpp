@@ -84,8 +84,10 @@ private slots:
             QStringLiteral("SELECT group_concat(name, ',') FROM (SELECT name FROM sqlite_master "
                            "WHERE type = 'table' AND name LIKE 'tb%' ORDER BY name)"));
         QCOMPARE(tabelas.toString(),
-                 QStringLiteral("tbchaves,tbfaturas,tbfaturas_mes_gerado,tbfaturas_pagamento,"
-                                "tbfaturas_recorrencia"));
+                 QStringLiteral("tbchaves,tbconexoes_pix,tbconexoes_pix_chaves,tbfaturas,"
+                                "tbfaturas_cobranca,tbfaturas_documento,tbfaturas_mes_gerado,"
+                                "tbfaturas_pagamento,tbfaturas_recorrencia,tbpix_devolucoes,"
+                                "tbpix_recebidos"));
         QVERIFY(dtmPrincipal->qryChaves->isOpen());
         QCOMPARE(dtmPrincipal->qryChaves->recordCount(), 0);
         QCOMPARE(principal->treeTables->topLevelItemCount(), 0);

@@ -10,6 +10,7 @@
 #include "pix/classPayload.h"
 #include "qrimage/classQRCode.h"
 #include "shell/unDtmPrincipal.h"
+#include "storage/Migracoes.h"
 
 #include <QDir>
 #include <QFile>
@@ -129,6 +130,7 @@ private slots:
 
     void ajuda();
     void faturas();
+    void bancoDeVersaoMaisNova();
     void payload_data();
     void payload();
     void formasDeChave_data();
@@ -828,6 +830,28 @@ void TestCli::loteNomesSeguros() {
     QCOMPARE(nomes, (QStringList{u"Cx_4.svg"_s, u"etcpasswd_3.svg"_s, u"fora_2.svg"_s,
                                  u"fora_5.svg"_s, u"payloads.csv"_s, u"pix_6.svg"_s}));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{u"c.csv"_s});
+}
+
+// The bank commands change the database: one of a newer release is left as it is.
+void TestCli::bancoDeVersaoMaisNova() {
+    QTemporaryDir dados;
+    qputenv("TALVO_DATA_DIR", dados.path().toUtf8());
+    const auto restaurar = qScopeGuard([] { qunsetenv("TALVO_DATA_DIR"); });
+    {
+        TdtmPrincipal dm;
+        dm.tmInicio->stop();
+        dm.abrirBD();
+        dm.fdConnection->exec(u"DROP TABLE tbconexoes_pix; PRAGMA user_version = %1"_s.arg(
+            storage::kVersaoEsquema + 1));
+    }
+    const Resultado r = rodar({u"banco"_s, u"listar"_s});
+    QVERIFY(r.codigo != 0);
+    QVERIFY2(r.erros.contains(u"versão mais nova do Talvo"_s), qPrintable(r.erros));
+    db::Connection c;
+    c.setDatabase(dados.filePath(u"talvo.db"_s));
+    c.open(db::Connection::OpenMode::ReadOnly);
+    QCOMPARE(
+        c.scalar(u"SELECT count(*) FROM sqlite_master WHERE name = 'tbconexoes_pix'"_s).toInt(), 0);
 }
 
 QTEST_MAIN(TestCli)

@@ -1,6 +1,7 @@
 // The data module: creating and opening talvo.db, the standing data sets, the start-up timer.
 #include "PastaDeDados.h"
 #include "shell/unDtmPrincipal.h"
+#include "storage/Migracoes.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -110,12 +111,16 @@ void TestDtmPrincipal::firstStartCreatesSchemaInUtf16() {
              QVariant(kCreateChaves));
     QCOMPARE(rawScalar(folder.db(), u"select sql from sqlite_master where name = 'tbfaturas'"_s),
              QVariant(kCreateFaturas));
-    // The two tables, the payment days and monthly repetitions kept beside the invoices, and
-    // SQLite's own sequence table for AUTOINCREMENT.
+    // The two tables, what is kept beside them (confirmed statements' transactions, payment
+    // days, monthly repetitions, bank connections), SQLite's own sequence table for
+    // AUTOINCREMENT, and the schema's version.
     QCOMPARE(rawScalar(folder.db(), u"select group_concat(name, ',') from (select name from "
                                     "sqlite_master where type = 'table' order by name)"_s),
-             QVariant(u"sqlite_sequence,tbchaves,tbfaturas,tbfaturas_mes_gerado,"
-                      "tbfaturas_pagamento,tbfaturas_recorrencia"_s));
+             QVariant(u"extrato_importado,sqlite_sequence,tbchaves,tbconexoes_pix,"
+                      "tbconexoes_pix_chaves,tbfaturas,tbfaturas_cobranca,tbfaturas_documento,"
+                      "tbfaturas_mes_gerado,tbfaturas_pagamento,tbfaturas_recorrencia,"
+                      "tbpix_devolucoes,tbpix_recebidos"_s));
+    QCOMPARE(rawScalar(folder.db(), u"PRAGMA user_version"_s).toInt(), storage::kVersaoEsquema);
     QVERIFY(dm.qryChaves->isOpen());
     QVERIFY(dm.qryFaturas->isOpen());
     QCOMPARE(dm.qryChaves->recordCount(), 0);
