@@ -324,6 +324,7 @@ TfrmFaturas::TfrmFaturas(QWidget *owner) : QWidget(owner, Qt::Window) {
     QWidget::setTabOrder(dbgDados, pnResumo->btnGrafico);
     pnResumo->Atualizar();
     montarMensal();
+    montarBanco();
 
     mostrarJanelaAberta(this, owner);
 }
@@ -728,6 +729,10 @@ void TfrmFaturas::btnEditarClick() {
 }
 
 void TfrmFaturas::btnSalvarClick() {
+    salvar();
+}
+
+qlonglong TfrmFaturas::salvar() {
     db::DataSet *q = qryFaturas();
     casosFaturas::FaturaSalva salva;
     try {
@@ -739,7 +744,7 @@ void TfrmFaturas::btnSalvarClick() {
     }
     if (!salva.ok()) {
         mostrarErro(QStringLiteral("Houve um erro ao salvar.\n") + salva.recusa);
-        return;
+        return 0;
     }
     // The invoice is stored: what follows can no longer lose it, and a failure here must not
     // be reported as a failed save.
@@ -757,6 +762,7 @@ void TfrmFaturas::btnSalvarClick() {
         mostrarErro(QStringLiteral("A fatura foi salva, mas houve um erro ao mostrá-la.\n") +
                     QString::fromUtf8(e.what()));
     }
+    return salva.idFatura;
 }
 
 casosFaturas::FaturaDigitada TfrmFaturas::faturaDigitada() const {
@@ -775,6 +781,7 @@ casosFaturas::FaturaDigitada TfrmFaturas::faturaDigitada() const {
     f.vencimento = edtVencimento->date();
     f.status = cmbStatus->currentIndex() < 0 ? 0 : cmbStatus->currentIndex();
     f.repetir = repeticaoDigitada();
+    f.cpfCnpj = documentoDigitado();
     return f;
 }
 

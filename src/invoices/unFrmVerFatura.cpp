@@ -5,13 +5,20 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QShowEvent>
 
+#include "apipix/ServicoApiPix.h"
+#include "db/Connection.h"
 #include "invoices/AbrirEnvio.h"
+#include "invoices/CobrancaBanco.h"
 #include "invoices/classFatura.h"
 #include "qrimage/unFrmImageView.h"
 #include "shell/GuardaHandler.h"
 #include "shell/Servicos.h"
 #include "shell/unDtmPrincipal.h"
+#include "storage/ApiPix.h"
+#include "storage/StatusFatura.h"
 #include "widgets/EscFecha.h"
 #include "widgets/PictureBox.h"
 
@@ -46,6 +53,25 @@ TfrmVerFatura::TfrmVerFatura(QWidget *owner) : QWidget(owner, Qt::Window) {
     connect(btnEnviarWhatsapp, &QPushButton::clicked, this, &TfrmVerFatura::btnEnviarWhatsappClick);
     connect(btnEnviarEmail, &QPushButton::clicked, this, &TfrmVerFatura::btnEnviarEmailClick);
     connect(btnFechar, &QPushButton::clicked, this, &TfrmVerFatura::btnFecharClick);
+
+    btnCobrarBanco = new QPushButton(u"Cobrar pelo &banco"_s, pnRodape);
+    btnCobrarBanco->setObjectName(u"btnCobrarBanco"_s);
+    btnCobrarBanco->setAccessibleName(u"Cobrar pelo banco"_s);
+    btnCobrarBanco->setToolTip(u"Cria no banco a cobrança desta fatura (API Pix): o código "
+                               "passa a ser o dinâmico da cobrança"_s);
+    btnCobrarBanco->setFocusPolicy(Qt::StrongFocus);
+    btnCobrarBanco->setCursor(Qt::PointingHandCursor);
+    btnCobrarBanco->setVisible(false);
+    layRodape->insertWidget(0, btnCobrarBanco);
+    QWidget::setTabOrder(btnCobrarBanco, btnFechar);
+    connect(btnCobrarBanco, &QPushButton::clicked, this, &TfrmVerFatura::btnCobrarBancoClick);
+    lbCobranca = new QLabel(this);
+    lbCobranca->setObjectName(u"lbCobranca"_s);
+    lbCobranca->setAccessibleName(u"Cobrança pelo banco"_s);
+    lbCobranca->setWordWrap(true);
+    lbCobranca->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    lbCobranca->setVisible(false);
+    layJanela->insertWidget(layJanela->indexOf(pnRodape), lbCobranca);
 
     // The window sees key presses before its controls: Esc closes it from the text box too.
     for (QWidget *w : findChildren<QWidget *>())
@@ -116,6 +142,49 @@ void TfrmVerFatura::btnEnviarEmailClick() {
         envio::porEmail(d.email, u"Fatura "_s + d.identificador,
                         TFatura::GerarTextoFatura(gIdFatura, 50, false),
                         u"Fatura "_s + d.identificador + u" pronta para envio"_s);
+    });
+}
+
+void TfrmVerFatura::mostrarCobranca() {
+    bool cobravel = false;
+    if (dtmPrincipal && dtmPrincipal->fdConnection && dtmPrincipal->fdConnection->isOpen() &&
+        cobrancaBanco::faturaDeConexao(*dtmPrincipal->fdConnection, gIdFatura)) {
+        try {
+            db::Connection &banco = *dtmPrincipal->fdConnection;
+            const int status =
+                banco.scalar(u"SELECT status FROM tbfaturas WHERE id_fatura = ?1"_s, {gIdFatura})
+                    .toInt();
+            cobravel = status != storage::codigo(storage::StatusFatura::Pago) &&
+                       status != storage::codigo(storage::StatusFatura::Cancelado) &&
+                       storage::RepositorioApiPix(banco).codigoDaCobranca(gIdFatura).isEmpty();
+        } catch (const std::exception &) {
+            cobravel = false;
+        }
+    }
+    btnCobrarBanco->setVisible(cobravel);
+}
+
+void TfrmVerFatura::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    comRelatorioDeErro([this] { mostrarCobranca(); });
+}
+
+void TfrmVerFatura::btnCobrarBancoClick() {
+    comRelatorioDeErro([this] {
+        btnCobrarBanco->setEnabled(false);
+        lbCobranca->setText(u"Pedindo a cobrança ao banco…"_s);
+        lbCobranca->setVisible(true);
+        cobrancaBanco::cobrar(this, gIdFatura, [this](const apipix::Resultado &r) {
+            btnCobrarBanco->setEnabled(true);
+            if (!r.ok) {
+                lbCobranca->setText(u"O banco não fez a cobrança: "_s + r.texto);
+                return;
+            }
+            lbCobranca->setText(u"Cobrança criada no banco. O código Pix desta fatura agora é o "
+                                "da cobrança (dinâmico), em todos os documentos dela."_s);
+            mmoFatura->setPlainText(TFatura::GerarTextoFatura(gIdFatura, 50, false));
+            mostrarCobranca();
+        });
     });
 }
 

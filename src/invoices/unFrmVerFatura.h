@@ -8,6 +8,8 @@
 class QCloseEvent;
 class QEvent;
 class QKeyEvent;
+class QLabel;
+class QShowEvent;
 
 // Shows one invoice as text and passes it on: text, payload or picture to the clipboard, the
 // picture or a PDF saved (and their folder shown), the picture shown in the image viewer, or the
@@ -24,6 +26,11 @@ public:
     // The invoice every button reads afresh, except "Copiar como texto", which copies the box.
     int gIdFatura = 0;
 
+    // "Cobrar pelo banco", shown for an open invoice whose key belongs to a bank connection and
+    // that has no charge yet; what the bank answered, or why not, goes under the text.
+    QPushButton *btnCobrarBanco = nullptr;
+    QLabel *lbCobranca = nullptr;
+
 public slots:
     void btnCopiarTextoClick();
     void btnCopiarPixClick();
@@ -35,11 +42,16 @@ public slots:
     void btnEnviarWhatsappClick();
     void btnEnviarEmailClick();
     void btnFecharClick();
+    void btnCobrarBancoClick();
     void FormKeyDown(QKeyEvent *event);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void mostrarCobranca();
 };
 
 // The viewer opened last; null once it is closed.

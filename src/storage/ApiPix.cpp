@@ -276,6 +276,23 @@ void RepositorioApiPix::gravarDocumento(qlonglong idFatura, const QString &cpfCn
                   {idFatura, cpfCnpj});
 }
 
+void RepositorioApiPix::removerDocumento(qlonglong idFatura) {
+    FBanco.scalar(u"DELETE FROM tbfaturas_documento WHERE id_fatura = ?1"_s, {idFatura});
+}
+
+QString RepositorioApiPix::codigoDaCobranca(qlonglong idFatura) {
+    if (FBanco
+            .scalar(u"SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = "
+                    "'tbfaturas_cobranca'"_s)
+            .toLongLong() == 0)
+        return QString();
+    return FBanco
+        .scalar(u"SELECT pix_copia_e_cola FROM tbfaturas_cobranca WHERE id_fatura = ?1 AND "
+                "coalesce(status, '') <> '' AND status NOT LIKE 'REMOVIDA%'"_s,
+                {idFatura})
+        .toString();
+}
+
 bool RepositorioApiPix::pixJaRegistrado(const QString &endToEndId) {
     return FBanco
                .scalar(u"SELECT count(*) FROM tbpix_recebidos WHERE end_to_end_id = ?1"_s,

@@ -91,6 +91,10 @@ public:
     QList<RegistroCobranca> cobrancasAtivas(qlonglong idConexao);
     QString documento(qlonglong idFatura);
     void gravarDocumento(qlonglong idFatura, const QString &cpfCnpj);
+    void removerDocumento(qlonglong idFatura);
+    // The "copia e cola" code of the charge the bank made for invoice `idFatura`, while it was
+    // not removed; empty otherwise. Reads only (empty while the tables do not exist).
+    QString codigoDaCobranca(qlonglong idFatura);
 
     // Received Pix. Whether it was already recorded; records it (fails on a second time).
     bool pixJaRegistrado(const QString &endToEndId);
