@@ -1,0 +1,145 @@
+// Charging an invoice through the bank from its viewer, as a user would, against the mock
+// provider: the window asks without waiting, shows the bank's answer or refusal, and the
+// invoice's documents carry the charge's dynamic code from then on.
+
+#include "ProvedorFalso.h"
+
+#include "apipix/Conexoes.h"
+#include "db/Connection.h"
+#include "invoices/classFatura.h"
+#include "invoices/faturafixture.h"
+#include "invoices/unFrmVerFatura.h"
+#include "storage/ApiPix.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QTest>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString pastaCertificados() {
+    return qEnvironmentVariable("TALVO_CERTS_APIPIX");
+}
+
+QByteArray lerArquivo(const QString &nome) {
+    QFile f(pastaCertificados() + u'/' + nome);
+    if (!f.open(QIODevice::ReadOnly))
+        qFatal("falta o certificado de teste %s", qPrintable(nome));
+    return f.readAll();
+}
+
+// Wine 8's Schannel cannot present a client certificate (CertFindChainInStore is a stub).
+bool semTlsMutuo() {
+#ifdef Q_OS_WIN
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version");
+#else
+    return false;
+#endif
+}
+
+} // namespace
+
+class TestCobrarJanela : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cobrarPeloVisualizador() {
+        if (pastaCertificados().isEmpty())
+            QSKIP("sem certificados de teste (TALVO_CERTS_APIPIX)");
+        if (semTlsMutuo())
+            QSKIP("Wine 8 não apresenta certificado de cliente pelo Schannel "
+                  "(CertFindChainInStore é um esboço); roda no Windows de verdade");
+        FaturaFixture fx;
+        QVERIFY(fx.valida());
+        ProvedorFalso banco(pastaCertificados());
+        const qlonglong chave =
+            fx.chave(u"loja@exemplo.com"_s, u"EMAIL"_s, u"Loja Teste"_s, u"Recife"_s);
+        const qlonglong outra =
+            fx.chave(u"+5511987654321"_s, u"TELEFONE"_s, u"Loja"_s, u"Recife"_s);
+        apipix::NovaConexao n;
+        n.nome = u"Banco Teste"_s;
+        n.url = banco.base();
+        n.urlToken = banco.urlToken();
+        n.clientId = u"loja-teste"_s;
+        n.clientSecret = "segredo-do-cliente-XYZ123";
+        n.certificado = lerArquivo(u"cliente.p12"_s);
+        n.senha = "senha-do-p12";
+        n.ca = lerArquivo(u"ac.pem"_s);
+        n.chaves = {u"loja@exemplo.com"_s};
+        const QString erro = apipix::adicionarConexao(*fx.conexao(), n);
+        QVERIFY2(erro.isEmpty(), qPrintable(erro));
+
+        DadosFatura semVencimento;
+        semVencimento.vencimento = QVariant();
+        semVencimento.identificador = u"PEDIDO7"_s;
+        const qlonglong id = fx.fatura(chave, semVencimento);
+        const QString estatico = TFatura::GerarTextoFaturaWhatsapp(int(id), 32);
+
+        auto abrir = [](qlonglong idFatura) {
+            auto *v = new TfrmVerFatura();
+            v->gIdFatura = int(idFatura);
+            v->mmoFatura->setPlainText(TFatura::GerarTextoFatura(int(idFatura), 50, false));
+            v->show();
+            return v;
+        };
+
+        // A key of no connection: nothing to charge through a bank.
+        {
+            QPointer<TfrmVerFatura> v = abrir(fx.fatura(outra));
+            QVERIFY(QTest::qWaitForWindowExposed(v));
+            QVERIFY(!v->btnCobrarBanco->isVisible());
+            v->close();
+        }
+
+        // A due date with no CPF/CNPJ known: refused with the reason, nothing asked.
+        {
+            DadosFatura d;
+            d.identificador = u"PEDIDO8"_s;
+            QPointer<TfrmVerFatura> v = abrir(fx.fatura(chave, d));
+            QVERIFY(QTest::qWaitForWindowExposed(v));
+            QVERIFY(v->btnCobrarBanco->isVisible());
+            QVERIFY(!v->btnCobrarBanco->accessibleName().isEmpty());
+            QTest::mouseClick(v->btnCobrarBanco, Qt::LeftButton);
+            QTRY_VERIFY2(v->lbCobranca->text().contains(u"CPF ou CNPJ"_s),
+                         qPrintable(v->lbCobranca->text()));
+            QVERIFY(banco.cobrancas.isEmpty());
+            v->close();
+        }
+
+        QPointer<TfrmVerFatura> v = abrir(id);
+        QVERIFY(QTest::qWaitForWindowExposed(v));
+        QVERIFY(v->btnCobrarBanco->isVisible());
+        QTest::mouseClick(v->btnCobrarBanco, Qt::LeftButton);
+        // The click returns before the bank answers: the window says it is asking.
+        QVERIFY(v->lbCobranca->text().contains(u"Pedindo"_s));
+        QVERIFY(!v->btnCobrarBanco->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(v->lbCobranca->text().contains(u"Cobrança criada"_s), 30000);
+        QCOMPARE(banco.cobrancas.size(), 1);
+        const QJsonObject cob = banco.cobrancas.first();
+        const QString dinamico = cob.value(u"pixCopiaECola"_s).toString();
+        QVERIFY(!dinamico.isEmpty());
+        // Every document of the invoice hands out the charge's code now.
+        QVERIFY(v->mmoFatura->toPlainText().remove(u'\n').contains(dinamico));
+        QVERIFY(!estatico.contains(dinamico));
+        QVERIFY(TFatura::GerarTextoFaturaWhatsapp(int(id), 32).remove(u'\n').contains(dinamico));
+        QCOMPARE(storage::RepositorioApiPix(*fx.conexao()).codigoDaCobranca(id), dinamico);
+        QVERIFY(!v->btnCobrarBanco->isVisible());
+        v->close();
+
+        // A charge the bank removed gives the invoice its static code back.
+        fx.conexao()->scalar(u"UPDATE tbfaturas_cobranca SET status = "
+                             "'REMOVIDA_PELO_USUARIO_RECEBEDOR' WHERE id_fatura = ?1"_s,
+                             {id});
+        QCOMPARE(TFatura::GerarTextoFaturaWhatsapp(int(id), 32), estatico);
+    }
+};
+
+QTEST_MAIN(TestCobrarJanela)
+#include "tst_cobrarjanela.moc"
