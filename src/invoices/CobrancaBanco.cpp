@@ -6,6 +6,7 @@
 #include "shell/Servicos.h"
 #include "shell/unDtmPrincipal.h"
 #include "storage/ApiPix.h"
+#include "storage/StatusFatura.h"
 
 #include <QPointer>
 #include <stdexcept>
@@ -68,6 +69,57 @@ void cobrar(QObject *dono, qlonglong idFatura,
         } catch (const std::exception &e) {
             servicos::logAdd(lcErro, QString::fromUtf8(e.what()));
         }
+    });
+}
+
+std::optional<Cobrada> cobrada(db::Connection &banco, qlonglong idFatura) {
+    try {
+        storage::RepositorioApiPix repo(banco);
+        if (idFatura <= 0 || repo.codigoDaCobranca(idFatura).isEmpty())
+            return std::nullopt;
+        const std::optional<storage::FaturaParaCobrar> f = repo.faturaParaCobrar(idFatura);
+        if (!f)
+            return std::nullopt;
+        return Cobrada{f->centavos, f->vencimento, f->status};
+    } catch (const db::Error &) {
+        return std::nullopt;
+    }
+}
+
+void acompanhar(QObject *dono, qlonglong idFatura, const Cobrada &antes) {
+    if (!dtmPrincipal || !dtmPrincipal->fdConnection)
+        return;
+    std::optional<storage::FaturaParaCobrar> agora;
+    try {
+        agora = storage::RepositorioApiPix(*dtmPrincipal->fdConnection).faturaParaCobrar(idFatura);
+    } catch (const db::Error &) {
+        return;
+    }
+    if (!agora)
+        return;
+    const int cancelada = storage::codigo(storage::StatusFatura::Cancelado);
+    QPointer<QObject> guarda(dono);
+    if (agora->status == cancelada && antes.status != cancelada) {
+        servico().cancelar(idFatura, [guarda](const apipix::Resultado &r) {
+            if (!guarda)
+                return;
+            if (r.ok)
+                servicos::logAdd(lcSucesso, u"Cobrança removida no banco"_s);
+            else
+                servicos::logAdd(lcErro, u"A cobrança no banco não foi removida: "_s + r.texto);
+        });
+        return;
+    }
+    if (agora->status == cancelada ||
+        (agora->centavos == antes.centavos && agora->vencimento == antes.vencimento))
+        return;
+    servico().revisar(idFatura, [guarda](const apipix::Resultado &r) {
+        if (!guarda)
+            return;
+        if (r.ok)
+            servicos::logAdd(lcSucesso, u"Cobrança revista no banco"_s);
+        else
+            servicos::logAdd(lcErro, u"A cobrança no banco não foi revista: "_s + r.texto);
     });
 }
 

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QObject;
 namespace apipix {
@@ -33,5 +34,19 @@ void usarServico(apipix::ServicoApiPix *servico);
 // was destroyed first; whatever it throws is reported, never passed on.
 void cobrar(QObject *dono, qlonglong idFatura,
             std::function<void(const apipix::Resultado &)> depois);
+
+// What the bank's charge of an invoice was made from, read before the invoice changes.
+struct Cobrada {
+    qint64 centavos = 0;
+    QString vencimento;
+    int status = 0;
+};
+// The invoice's amount, due date and status while it has a charge the bank did not remove;
+// nothing otherwise (and while no connection was ever set up). Reads only.
+std::optional<Cobrada> cobrada(db::Connection &banco, qlonglong idFatura);
+// After invoice `idFatura` changed from `antes`: cancelled, its charge is removed at the bank;
+// with another amount or due date, the charge is revised. Asynchronous; the outcome goes to the
+// log. Nothing is asked when neither changed.
+void acompanhar(QObject *dono, qlonglong idFatura, const Cobrada &antes);
 
 } // namespace cobrancaBanco

@@ -7,6 +7,7 @@
 #include "gridutils/unFrmBuscarValor.h"
 #include "invoices/AbrirEnvio.h"
 #include "invoices/CasosFaturas.h"
+#include "invoices/CobrancaBanco.h"
 #include "invoices/EnvioFatura.h"
 #include "invoices/ExportarFaturas.h"
 #include "invoices/FaturasMensais.h"
@@ -735,10 +736,13 @@ void TfrmFaturas::btnSalvarClick() {
 qlonglong TfrmFaturas::salvar() {
     db::DataSet *q = qryFaturas();
     casosFaturas::FaturaSalva salva;
+    std::optional<cobrancaBanco::Cobrada> antes;
     try {
         if (!emEdicao(q))
             throw std::runtime_error("Não há fatura sendo inserida ou editada.");
-        salva = casosFaturas::salvarFatura(*dtmPrincipal->fdConnection, faturaDigitada());
+        const casosFaturas::FaturaDigitada digitada = faturaDigitada();
+        antes = cobrancaBanco::cobrada(*dtmPrincipal->fdConnection, digitada.idFatura);
+        salva = casosFaturas::salvarFatura(*dtmPrincipal->fdConnection, digitada);
     } catch (const std::exception &e) {
         salva.recusa = QString::fromUtf8(e.what());
     }
@@ -748,6 +752,8 @@ qlonglong TfrmFaturas::salvar() {
     }
     // The invoice is stored: what follows can no longer lose it, and a failure here must not
     // be reported as a failed save.
+    if (antes)
+        comRelatorioDeErro([&] { cobrancaBanco::acompanhar(this, salva.idFatura, *antes); });
     try {
         q->cancel();
         q->close();
@@ -850,11 +856,15 @@ void TfrmFaturas::usarStatus(int codigo) {
     if (emEdicao(q))
         q->post();
     const qlonglong id = q->asInteger(kFatura);
+    const std::optional<cobrancaBanco::Cobrada> antes =
+        cobrancaBanco::cobrada(*dtmPrincipal->fdConnection, id);
     const QString recusa = casosFaturas::mudarStatus(*dtmPrincipal->fdConnection, id, *status);
     if (!recusa.isEmpty()) {
         mostrarErro(recusa);
         return;
     }
+    if (antes)
+        comRelatorioDeErro([&] { cobrancaBanco::acompanhar(this, id, *antes); });
     q->close();
     q->open();
     q->locate(kFatura, id);

@@ -6,6 +6,7 @@
 
 #include "apipix/Conexoes.h"
 #include "db/Connection.h"
+#include "invoices/CobrancaBanco.h"
 #include "invoices/classFatura.h"
 #include "invoices/faturafixture.h"
 #include "invoices/unFrmVerFatura.h"
@@ -133,10 +134,32 @@ private slots:
         QVERIFY(!v->btnCobrarBanco->isVisible());
         v->close();
 
+        // Another amount revises the charge; the revised code is the invoice's code.
+        std::optional<cobrancaBanco::Cobrada> antes = cobrancaBanco::cobrada(*fx.conexao(), id);
+        QVERIFY(antes);
+        fx.conexao()->scalar(u"UPDATE tbfaturas SET valor = 60 WHERE id_fatura = ?1"_s, {id});
+        QObject dono;
+        cobrancaBanco::acompanhar(&dono, id, *antes);
+        const QString txid = banco.cobrancas.firstKey();
+        QTRY_COMPARE_WITH_TIMEOUT(
+            banco.cobrancas[txid].value(u"valor"_s).toObject().value(u"original"_s).toString(),
+            u"60.00"_s, 30000);
+        QTRY_COMPARE(storage::RepositorioApiPix(*fx.conexao()).codigoDaCobranca(id),
+                     banco.cobrancas[txid].value(u"pixCopiaECola"_s).toString());
+        // An unchanged invoice asks nothing; a cancelled one removes its charge.
+        antes = cobrancaBanco::cobrada(*fx.conexao(), id);
+        const int revisao = banco.cobrancas[txid].value(u"revisao"_s).toInt();
+        cobrancaBanco::acompanhar(&dono, id, *antes);
+        fx.conexao()->scalar(u"UPDATE tbfaturas SET status = 3 WHERE id_fatura = ?1"_s, {id});
+        cobrancaBanco::acompanhar(&dono, id, *antes);
+        QTRY_COMPARE_WITH_TIMEOUT(banco.cobrancas[txid].value(u"status"_s).toString(),
+                                  u"REMOVIDA_PELO_USUARIO_RECEBEDOR"_s, 30000);
+        QCOMPARE(banco.cobrancas[txid].value(u"revisao"_s).toInt(), revisao + 1);
+        QVERIFY(storage::RepositorioApiPix(*fx.conexao()).codigoDaCobranca(id).isEmpty());
+        fx.conexao()->scalar(
+            u"UPDATE tbfaturas SET status = 0, valor = 12.5 WHERE id_fatura = ?1"_s, {id});
+
         // A charge the bank removed gives the invoice its static code back.
-        fx.conexao()->scalar(u"UPDATE tbfaturas_cobranca SET status = "
-                             "'REMOVIDA_PELO_USUARIO_RECEBEDOR' WHERE id_fatura = ?1"_s,
-                             {id});
         QCOMPARE(TFatura::GerarTextoFaturaWhatsapp(int(id), 32), estatico);
     }
 };
