@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QShowEvent>
@@ -13,6 +14,7 @@
 #include "invoices/AbrirEnvio.h"
 #include "invoices/CobrancaBanco.h"
 #include "invoices/classFatura.h"
+#include "pix/ValorDigitado.h"
 #include "qrimage/unFrmImageView.h"
 #include "shell/GuardaHandler.h"
 #include "shell/Servicos.h"
@@ -25,6 +27,16 @@
 using namespace Qt::StringLiterals;
 
 QPointer<TfrmVerFatura> frmVerFatura;
+
+TfrmVerFatura::PedirValor TfrmVerFatura::pedirValorDevolucao =
+    [](QWidget *parent, const QString &sugestao) -> std::optional<QString> {
+    bool ok = false;
+    const QString v = QInputDialog::getText(parent, u"Devolver Pix"_s, u"Valor a devolver (R$):"_s,
+                                            QLineEdit::Normal, sugestao, &ok);
+    if (!ok)
+        return std::nullopt;
+    return v;
+};
 
 TfrmVerFatura::TfrmVerFatura(QWidget *owner) : QWidget(owner, Qt::Window) {
     setupUi(this);
@@ -65,6 +77,17 @@ TfrmVerFatura::TfrmVerFatura(QWidget *owner) : QWidget(owner, Qt::Window) {
     layRodape->insertWidget(0, btnCobrarBanco);
     QWidget::setTabOrder(btnCobrarBanco, btnFechar);
     connect(btnCobrarBanco, &QPushButton::clicked, this, &TfrmVerFatura::btnCobrarBancoClick);
+    btnDevolver = new QPushButton(u"&Devolver…"_s, pnRodape);
+    btnDevolver->setObjectName(u"btnDevolver"_s);
+    btnDevolver->setAccessibleName(u"Devolver o Pix"_s);
+    btnDevolver->setToolTip(u"Pede ao banco a devolução do Pix que pagou esta fatura"_s);
+    btnDevolver->setFocusPolicy(Qt::StrongFocus);
+    btnDevolver->setCursor(Qt::PointingHandCursor);
+    btnDevolver->setVisible(false);
+    layRodape->insertWidget(1, btnDevolver);
+    QWidget::setTabOrder(btnCobrarBanco, btnDevolver);
+    QWidget::setTabOrder(btnDevolver, btnFechar);
+    connect(btnDevolver, &QPushButton::clicked, this, &TfrmVerFatura::btnDevolverClick);
     lbCobranca = new QLabel(this);
     lbCobranca->setObjectName(u"lbCobranca"_s);
     lbCobranca->setAccessibleName(u"Cobrança pelo banco"_s);
@@ -162,6 +185,56 @@ void TfrmVerFatura::mostrarCobranca() {
         }
     }
     btnCobrarBanco->setVisible(cobravel);
+    bool devolvivel = false;
+    if (dtmPrincipal && dtmPrincipal->fdConnection && dtmPrincipal->fdConnection->isOpen()) {
+        try {
+            db::Connection &banco = *dtmPrincipal->fdConnection;
+            devolvivel =
+                banco.scalar(u"SELECT status FROM tbfaturas WHERE id_fatura = ?1"_s, {gIdFatura})
+                        .toInt() == storage::codigo(storage::StatusFatura::Pago) &&
+                storage::RepositorioApiPix(banco).pixQuePagou(gIdFatura).has_value();
+        } catch (const std::exception &) {
+            devolvivel = false;
+        }
+    }
+    btnDevolver->setVisible(devolvivel);
+}
+
+void TfrmVerFatura::btnDevolverClick() {
+    comRelatorioDeErro([this] {
+        if (!dtmPrincipal || !dtmPrincipal->fdConnection)
+            return;
+        const std::optional<std::pair<QString, qint64>> pago =
+            storage::RepositorioApiPix(*dtmPrincipal->fdConnection).pixQuePagou(gIdFatura);
+        if (!pago)
+            return;
+        const std::optional<QString> digitado = pedirValorDevolucao(
+            this,
+            LerValor(QString::number(pago->second / 100.0, 'f', 2).replace(u'.', u',')).texto);
+        if (!digitado)
+            return;
+        const ValorLido valor = LerValor(*digitado);
+        lbCobranca->setVisible(true);
+        if (!valor.ok() || valor.centavos <= 0 || valor.centavos > pago->second) {
+            lbCobranca->setText(
+                valor.ok()
+                    ? u"O valor a devolver deve ser maior que zero e no máximo o que foi pago."_s
+                    : valor.erro);
+            return;
+        }
+        btnDevolver->setEnabled(false);
+        lbCobranca->setText(u"Pedindo a devolução ao banco…"_s);
+        QPointer<TfrmVerFatura> eu(this);
+        cobrancaBanco::servico().devolver(pago->first, valor.centavos, QString(),
+                                          [eu](const apipix::Resultado &r) {
+                                              if (!eu)
+                                                  return;
+                                              eu->btnDevolver->setEnabled(true);
+                                              eu->lbCobranca->setText(r.texto);
+                                              if (!r.ok)
+                                                  servicos::logAdd(lcErro, r.texto);
+                                          });
+    });
 }
 
 void TfrmVerFatura::showEvent(QShowEvent *event) {

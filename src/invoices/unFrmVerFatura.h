@@ -3,6 +3,9 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+#include <optional>
+
 #include "ui_unFrmVerFatura.h"
 
 class QCloseEvent;
@@ -30,6 +33,14 @@ public:
     // that has no charge yet; what the bank answered, or why not, goes under the text.
     QPushButton *btnCobrarBanco = nullptr;
     QLabel *lbCobranca = nullptr;
+    // "Devolver…", shown for a paid invoice whose payment came as a Pix through a connection:
+    // asks for the amount (the whole payment offered) and asks the bank for the refund.
+    QPushButton *btnDevolver = nullptr;
+    // Asks the amount to refund, offering `sugestao`; nothing when the person gave up. Tests
+    // replace it.
+    using PedirValor =
+        std::function<std::optional<QString>(QWidget *parent, const QString &sugestao)>;
+    static PedirValor pedirValorDevolucao;
 
 public slots:
     void btnCopiarTextoClick();
@@ -43,6 +54,7 @@ public slots:
     void btnEnviarEmailClick();
     void btnFecharClick();
     void btnCobrarBancoClick();
+    void btnDevolverClick();
     void FormKeyDown(QKeyEvent *event);
 
 protected:

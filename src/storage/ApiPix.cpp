@@ -293,6 +293,22 @@ QString RepositorioApiPix::codigoDaCobranca(qlonglong idFatura) {
         .toString();
 }
 
+std::optional<std::pair<QString, qint64>> RepositorioApiPix::pixQuePagou(qlonglong idFatura) {
+    if (FBanco
+            .scalar(u"SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = "
+                    "'tbpix_recebidos'"_s)
+            .toLongLong() == 0)
+        return std::nullopt;
+    const QList<QVariantList> l =
+        linhas(FBanco,
+               u"SELECT end_to_end_id, valor_centavos FROM tbpix_recebidos WHERE id_fatura = :id "
+               "AND situacao = 'paga' ORDER BY horario DESC, rowid DESC LIMIT 1"_s,
+               {{u"id"_s, idFatura}});
+    if (l.isEmpty())
+        return std::nullopt;
+    return std::pair{l.first().value(0).toString(), l.first().value(1).toLongLong()};
+}
+
 bool RepositorioApiPix::pixJaRegistrado(const QString &endToEndId) {
     return FBanco
                .scalar(u"SELECT count(*) FROM tbpix_recebidos WHERE end_to_end_id = ?1"_s,

@@ -104,6 +104,9 @@ public:
     // The situacao recorded for a received Pix ("paga", "valor_diferente", "sem_fatura", ...).
     QString situacaoDoPix(const QString &endToEndId);
     std::optional<qlonglong> conexaoDoPix(const QString &endToEndId);
+    // The Pix that paid invoice `idFatura` (its endToEndId and amount in cents), the last one
+    // recorded; nothing while none did (or while the tables do not exist). Reads only.
+    std::optional<std::pair<QString, qint64>> pixQuePagou(qlonglong idFatura);
 
     // Refunds.
     void gravarDevolucao(const QString &endToEndId, const QString &id, qint64 centavos,

@@ -5,6 +5,7 @@
 #include "ProvedorFalso.h"
 
 #include "apipix/Conexoes.h"
+#include "apipix/ServicoApiPix.h"
 #include "db/Connection.h"
 #include "invoices/CobrancaBanco.h"
 #include "invoices/classFatura.h"
@@ -161,6 +162,46 @@ private slots:
 
         // A charge the bank removed gives the invoice its static code back.
         QCOMPARE(TFatura::GerarTextoFaturaWhatsapp(int(id), 32), estatico);
+
+        // Paid by Pix through the connection: the viewer refunds part of it.
+        DadosFatura paga;
+        paga.vencimento = QVariant();
+        paga.identificador = u"PEDIDO9"_s;
+        const qlonglong idPaga = fx.fatura(chave, paga);
+        std::optional<apipix::Resultado> feito;
+        cobrancaBanco::servico().cobrar(idPaga, [&](const apipix::Resultado &r) { feito = r; });
+        QTRY_VERIFY_WITH_TIMEOUT(feito, 30000);
+        QVERIFY2(feito->ok, qPrintable(feito->texto));
+        QString txidPaga;
+        for (auto it = banco.cobrancas.begin(); it != banco.cobrancas.end(); ++it)
+            if (it.key() != txid)
+                txidPaga = it.key();
+        banco.pagar(txidPaga);
+        bool consultado = false;
+        cobrancaBanco::servico().consultarRecebidos(
+            QDate::currentDate().addDays(-1),
+            [&](const apipix::Recebidos &) { consultado = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(consultado, 30000);
+        QPointer<TfrmVerFatura> d = abrir(idPaga);
+        QVERIFY(QTest::qWaitForWindowExposed(d));
+        QVERIFY(d->btnDevolver->isVisible());
+        QString oferecido;
+        TfrmVerFatura::pedirValorDevolucao = [&oferecido](QWidget *, const QString &sugestao) {
+            oferecido = sugestao;
+            return std::optional<QString>(u"99,00"_s);
+        };
+        QTest::mouseClick(d->btnDevolver, Qt::LeftButton);
+        QCOMPARE(oferecido, u"12,50"_s);
+        // More than was paid is refused here, before any request.
+        QVERIFY2(d->lbCobranca->text().contains(u"no máximo"_s), qPrintable(d->lbCobranca->text()));
+        TfrmVerFatura::pedirValorDevolucao = [](QWidget *, const QString &) {
+            return std::optional<QString>(u"5,00"_s);
+        };
+        QTest::mouseClick(d->btnDevolver, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(d->lbCobranca->text().contains(u"Devolução de R$ 5,00"_s), 30000);
+        QCOMPARE(fx.conexao()->scalar(u"SELECT valor_centavos FROM tbpix_devolucoes"_s).toInt(),
+                 500);
+        d->close();
     }
 };
 
