@@ -27,6 +27,7 @@
 #include "bancopix/unFrmConexaoBanco.h"
 #include "db/DataSet.h"
 #include "db/Error.h"
+#include "invoices/CobrancaBanco.h"
 #include "invoices/unFrmFaturas.h"
 #include "invoices/unFrmGerarMensais.h"
 #include "keys/unFrmChaves.h"
@@ -457,6 +458,8 @@ void TfrmPrincipal::iniciarVigiaApiPix() {
     if (FApiPix || !bancoAberto() || dtmPrincipal->gSomenteLeitura)
         return;
     FApiPix = std::make_unique<apipix::ServicoApiPix>(*dtmPrincipal->fdConnection);
+    // The invoices windows charge through the same connections and tokens.
+    cobrancaBanco::usarServico(FApiPix.get());
     FVigia = new apipix::VigiaRecebidos(*FApiPix, *dtmPrincipal->fdConnection, this);
     connect(FVigia, &apipix::VigiaRecebidos::faturaPaga, this, &TfrmPrincipal::avisarFaturaPaga);
     // Without a connection the round asks nobody: no network beyond the update check.

@@ -3,7 +3,9 @@
 #include "db/Connection.h"
 #include "db/Error.h"
 #include "invoices/DocumentosFatura.h"
+#include "pix/RegraChave.h"
 #include "pix/ValorDigitado.h"
+#include "storage/ApiPix.h"
 #include "storage/Repositorios.h"
 
 using namespace Qt::StringLiterals;
@@ -51,6 +53,12 @@ FaturaSalva gravar(db::Connection &banco, const FaturaDigitada &f) {
     r.recusa = recusaIdentificador(banco, f.identificador, f.idFatura, f.status);
     if (!r.ok())
         return r;
+    QString documento;
+    if (f.cpfCnpj) {
+        r.recusa = recusaCpfCnpj(*f.cpfCnpj, &documento);
+        if (!r.ok())
+            return r;
+    }
     // Nothing is stored that could not be handed to a customer.
     r.recusa = documentos::RecusaPagamento(chave->chave, chave->tipo, chave->nome, chave->cidade,
                                            valor.reais(), f.identificador);
@@ -84,6 +92,19 @@ FaturaSalva gravar(db::Connection &banco, const FaturaDigitada &f) {
         mensal::marcarRecorrencia(banco, r.idFatura, *f.repetir);
     else
         mensal::desmarcarRecorrencia(banco, r.idFatura);
+    if (f.cpfCnpj) {
+        // Without a document the bank connections' tables are not made for it.
+        storage::RepositorioApiPix apiPix(banco);
+        if (!documento.isEmpty()) {
+            apiPix.criarTabelas();
+            apiPix.gravarDocumento(r.idFatura, documento);
+        } else if (banco
+                       .scalar(u"SELECT count(*) FROM sqlite_master WHERE type = 'table' AND "
+                               "name = 'tbfaturas_documento'"_s)
+                       .toLongLong() > 0) {
+            apiPix.removerDocumento(r.idFatura);
+        }
+    }
     unidade.commit();
     return r;
 }
@@ -97,6 +118,23 @@ QString recusaValor(const QString &digitado) {
     if (valor.centavos == 0)
         return u"Informe o valor da fatura: uma fatura de R$ 0,00 nunca seria reconhecida no "
                "extrato."_s;
+    return QString();
+}
+
+QString recusaCpfCnpj(const QString &digitado, QString *documento) {
+    if (documento)
+        documento->clear();
+    if (digitado.trimmed().isEmpty())
+        return QString();
+    qsizetype digitos = 0;
+    for (QChar c : digitado)
+        digitos += c.isDigit() ? 1 : 0;
+    const pix::ChaveLida lida = pix::lerChave(digitado, digitos > 11 ? u"CNPJ"_s : u"CPF"_s);
+    if (!lida.ok() || (lida.tipo != u"CPF"_s && lida.tipo != u"CNPJ"_s))
+        return u"O CPF/CNPJ do cliente não vale: "_s +
+               (lida.ok() ? u"escreva 11 algarismos (CPF) ou 14 (CNPJ)."_s : lida.erro);
+    if (documento)
+        *documento = lida.chave;
     return QString();
 }
 

@@ -33,6 +33,9 @@ struct FaturaDigitada {
     int status = 0; // the stored status code
     // How it repeats every month; nothing when it does not.
     std::optional<mensal::Recorrencia> repetir;
+    // The customer's CPF or CNPJ, which a bank's due-date charge needs: read by the program's
+    // one key rule and stored as digits; empty text forgets it, nothing leaves it as it was.
+    std::optional<QString> cpfCnpj;
 };
 
 struct FaturaSalva {
@@ -55,6 +58,9 @@ FaturaSalva salvarFatura(db::Connection &banco, const FaturaDigitada &fatura);
 // list): why `digitado` cannot be an invoice's amount, and why invoice `idFatura` (0 for a new
 // one) with status `status` cannot take `identificador`; empty when it can.
 QString recusaValor(const QString &digitado);
+// Why `digitado` is not a customer's CPF or CNPJ (empty when it is, or when nothing was typed);
+// `documento` receives its digits.
+QString recusaCpfCnpj(const QString &digitado, QString *documento = nullptr);
 QString recusaIdentificador(db::Connection &banco, const QString &identificador, qlonglong idFatura,
                             int status);
 

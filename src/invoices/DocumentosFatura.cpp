@@ -164,6 +164,8 @@ void DividirTexto(const QString &texto, int largura, QStringList &lista) {
 }
 
 QString payloadFatura(const RegistroFatura &registro) {
+    if (!registro.codigoCobranca.isEmpty())
+        return registro.codigoCobranca;
     return payload(camposPagamento(registro), registro.valor);
 }
 

@@ -24,4 +24,8 @@ struct RegistroFatura {
     QString tipo;
     QString nome_chave;
     QString cidade;
+
+    // The "copia e cola" code of the charge the bank made for it (dynamic), which every
+    // document hands out instead of the static code; empty when it has none.
+    QString codigoCobranca;
 };

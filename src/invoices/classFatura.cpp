@@ -10,6 +10,7 @@
 #include "db/DataSet.h"
 #include "invoices/DocumentosFatura.h"
 #include "shell/unDtmPrincipal.h"
+#include "storage/ApiPix.h"
 #include "storage/Repositorios.h"
 
 using namespace Qt::StringLiterals;
@@ -56,6 +57,7 @@ std::optional<RegistroFatura> lerRegistro(int id_fatura) {
     r.descricao_fatura = qry->asString(u"descricao_fatura"_s);
     r.detalhes = qry->asString(u"detalhes"_s);
     r.status = qry->value(u"status"_s);
+    r.codigoCobranca = storage::RepositorioApiPix(*conexao()).codigoDaCobranca(id_fatura);
     return r;
 }
 

@@ -7,6 +7,7 @@
 #include "gridutils/unFrmBuscarValor.h"
 #include "invoices/AbrirEnvio.h"
 #include "invoices/CasosFaturas.h"
+#include "invoices/CobrancaBanco.h"
 #include "invoices/EnvioFatura.h"
 #include "invoices/ExportarFaturas.h"
 #include "invoices/FaturasMensais.h"
@@ -345,6 +346,7 @@ TfrmFaturas::TfrmFaturas(QWidget *owner) : QWidget(owner, Qt::Window) {
     QWidget::setTabOrder(dbgDados, pnResumo->btnGrafico);
     pnResumo->Atualizar();
     montarMensal();
+    montarBanco();
 
     mostrarJanelaAberta(this, owner);
 }
@@ -781,21 +783,30 @@ void TfrmFaturas::btnEditarClick() {
 }
 
 void TfrmFaturas::btnSalvarClick() {
+    salvar();
+}
+
+qlonglong TfrmFaturas::salvar() {
     db::DataSet *q = qryFaturas();
     casosFaturas::FaturaSalva salva;
+    std::optional<cobrancaBanco::Cobrada> antes;
     try {
         if (!emEdicao(q))
             throw std::runtime_error("Não há fatura sendo inserida ou editada.");
-        salva = casosFaturas::salvarFatura(*dtmPrincipal->fdConnection, faturaDigitada());
+        const casosFaturas::FaturaDigitada digitada = faturaDigitada();
+        antes = cobrancaBanco::cobrada(*dtmPrincipal->fdConnection, digitada.idFatura);
+        salva = casosFaturas::salvarFatura(*dtmPrincipal->fdConnection, digitada);
     } catch (const std::exception &e) {
         salva.recusa = QString::fromUtf8(e.what());
     }
     if (!salva.ok()) {
         mostrarErro(QStringLiteral("Houve um erro ao salvar.\n") + salva.recusa);
-        return;
+        return 0;
     }
     // The invoice is stored: what follows can no longer lose it, and a failure here must not
     // be reported as a failed save.
+    if (antes)
+        comRelatorioDeErro([&] { cobrancaBanco::acompanhar(this, salva.idFatura, *antes); });
     try {
         q->cancel();
         q->close();
@@ -810,6 +821,7 @@ void TfrmFaturas::btnSalvarClick() {
         mostrarErro(QStringLiteral("A fatura foi salva, mas houve um erro ao mostrá-la.\n") +
                     QString::fromUtf8(e.what()));
     }
+    return salva.idFatura;
 }
 
 casosFaturas::FaturaDigitada TfrmFaturas::faturaDigitada() const {
@@ -828,6 +840,7 @@ casosFaturas::FaturaDigitada TfrmFaturas::faturaDigitada() const {
     f.vencimento = edtVencimento->date();
     f.status = cmbStatus->currentIndex() < 0 ? 0 : cmbStatus->currentIndex();
     f.repetir = repeticaoDigitada();
+    f.cpfCnpj = documentoDigitado();
     return f;
 }
 
@@ -896,11 +909,15 @@ void TfrmFaturas::usarStatus(int codigo) {
     if (emEdicao(q))
         q->post();
     const qlonglong id = q->asInteger(kFatura);
+    const std::optional<cobrancaBanco::Cobrada> antes =
+        cobrancaBanco::cobrada(*dtmPrincipal->fdConnection, id);
     const QString recusa = casosFaturas::mudarStatus(*dtmPrincipal->fdConnection, id, *status);
     if (!recusa.isEmpty()) {
         mostrarErro(recusa);
         return;
     }
+    if (antes)
+        comRelatorioDeErro([&] { cobrancaBanco::acompanhar(this, id, *antes); });
     q->close();
     q->open();
     q->locate(kFatura, id);

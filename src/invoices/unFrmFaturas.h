@@ -69,6 +69,11 @@ public:
     QSpinBox *spnRepetirMeses = nullptr;
     // The customers of earlier invoices offered while the name is typed.
     QCompleter *cmpCliente = nullptr;
+    // The customer's CPF/CNPJ (optional), and "Cobrar pelo banco", shown when the invoice's
+    // key belongs to a bank connection: it saves the invoice and asks the bank for its charge,
+    // whose answer the viewer that opens shows.
+    QLineEdit *edtCpfCnpj = nullptr;
+    QPushButton *btnCobrarBanco = nullptr;
 
     // The identifier a new invoice receives: the highest invoice number ever given, plus
     // 10000, in lower-case base 36. Numbers come from the table's AUTOINCREMENT sequence, so
@@ -156,6 +161,7 @@ public slots:
     void mmoDescricaoDblClick();
     void dblChaveClick(int index);
     void btnGerarMensaisClick();
+    void btnCobrarBancoClick();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -188,6 +194,13 @@ private:
     std::optional<mensal::Recorrencia> repeticaoDigitada() const;
     void atualizarClientes();
     void usarCliente(const QModelIndex &index);
+    // The bank part of the card (unFrmFaturasBanco.cpp).
+    void montarBanco();
+    void mostrarDocumento();
+    void mostrarCobravel();
+    std::optional<QString> documentoDigitado() const;
+    // Saves the card: the invoice's number, or 0 when it was refused (and said why).
+    qlonglong salvar();
 
     QStandardItemModel *FClientes = nullptr;
 

@@ -3,11 +3,16 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+#include <optional>
+
 #include "ui_unFrmVerFatura.h"
 
 class QCloseEvent;
 class QEvent;
 class QKeyEvent;
+class QLabel;
+class QShowEvent;
 
 // Shows one invoice as text and passes it on: text, payload or picture to the clipboard, the
 // picture or a PDF saved (and their folder shown), the picture shown in the image viewer, or the
@@ -24,6 +29,19 @@ public:
     // The invoice every button reads afresh, except "Copiar como texto", which copies the box.
     int gIdFatura = 0;
 
+    // "Cobrar pelo banco", shown for an open invoice whose key belongs to a bank connection and
+    // that has no charge yet; what the bank answered, or why not, goes under the text.
+    QPushButton *btnCobrarBanco = nullptr;
+    QLabel *lbCobranca = nullptr;
+    // "Devolver…", shown for a paid invoice whose payment came as a Pix through a connection:
+    // asks for the amount (the whole payment offered) and asks the bank for the refund.
+    QPushButton *btnDevolver = nullptr;
+    // Asks the amount to refund, offering `sugestao`; nothing when the person gave up. Tests
+    // replace it.
+    using PedirValor =
+        std::function<std::optional<QString>(QWidget *parent, const QString &sugestao)>;
+    static PedirValor pedirValorDevolucao;
+
 public slots:
     void btnCopiarTextoClick();
     void btnCopiarPixClick();
@@ -35,11 +53,17 @@ public slots:
     void btnEnviarWhatsappClick();
     void btnEnviarEmailClick();
     void btnFecharClick();
+    void btnCobrarBancoClick();
+    void btnDevolverClick();
     void FormKeyDown(QKeyEvent *event);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void mostrarCobranca();
 };
 
 // The viewer opened last; null once it is closed.

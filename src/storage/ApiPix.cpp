@@ -276,6 +276,39 @@ void RepositorioApiPix::gravarDocumento(qlonglong idFatura, const QString &cpfCn
                   {idFatura, cpfCnpj});
 }
 
+void RepositorioApiPix::removerDocumento(qlonglong idFatura) {
+    FBanco.scalar(u"DELETE FROM tbfaturas_documento WHERE id_fatura = ?1"_s, {idFatura});
+}
+
+QString RepositorioApiPix::codigoDaCobranca(qlonglong idFatura) {
+    if (FBanco
+            .scalar(u"SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = "
+                    "'tbfaturas_cobranca'"_s)
+            .toLongLong() == 0)
+        return QString();
+    return FBanco
+        .scalar(u"SELECT pix_copia_e_cola FROM tbfaturas_cobranca WHERE id_fatura = ?1 AND "
+                "coalesce(status, '') <> '' AND status NOT LIKE 'REMOVIDA%'"_s,
+                {idFatura})
+        .toString();
+}
+
+std::optional<std::pair<QString, qint64>> RepositorioApiPix::pixQuePagou(qlonglong idFatura) {
+    if (FBanco
+            .scalar(u"SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = "
+                    "'tbpix_recebidos'"_s)
+            .toLongLong() == 0)
+        return std::nullopt;
+    const QList<QVariantList> l =
+        linhas(FBanco,
+               u"SELECT end_to_end_id, valor_centavos FROM tbpix_recebidos WHERE id_fatura = :id "
+               "AND situacao = 'paga' ORDER BY horario DESC, rowid DESC LIMIT 1"_s,
+               {{u"id"_s, idFatura}});
+    if (l.isEmpty())
+        return std::nullopt;
+    return std::pair{l.first().value(0).toString(), l.first().value(1).toLongLong()};
+}
+
 bool RepositorioApiPix::pixJaRegistrado(const QString &endToEndId) {
     return FBanco
                .scalar(u"SELECT count(*) FROM tbpix_recebidos WHERE end_to_end_id = ?1"_s,

@@ -91,6 +91,10 @@ public:
     QList<RegistroCobranca> cobrancasAtivas(qlonglong idConexao);
     QString documento(qlonglong idFatura);
     void gravarDocumento(qlonglong idFatura, const QString &cpfCnpj);
+    void removerDocumento(qlonglong idFatura);
+    // The "copia e cola" code of the charge the bank made for invoice `idFatura`, while it was
+    // not removed; empty otherwise. Reads only (empty while the tables do not exist).
+    QString codigoDaCobranca(qlonglong idFatura);
 
     // Received Pix. Whether it was already recorded; records it (fails on a second time).
     bool pixJaRegistrado(const QString &endToEndId);
@@ -100,6 +104,9 @@ public:
     // The situacao recorded for a received Pix ("paga", "valor_diferente", "sem_fatura", ...).
     QString situacaoDoPix(const QString &endToEndId);
     std::optional<qlonglong> conexaoDoPix(const QString &endToEndId);
+    // The Pix that paid invoice `idFatura` (its endToEndId and amount in cents), the last one
+    // recorded; nothing while none did (or while the tables do not exist). Reads only.
+    std::optional<std::pair<QString, qint64>> pixQuePagou(qlonglong idFatura);
 
     // Refunds.
     void gravarDevolucao(const QString &endToEndId, const QString &id, qint64 centavos,

@@ -66,6 +66,50 @@ class TestCasosFaturas : public QObject {
     Q_OBJECT
 
 private slots:
+    // The customer's CPF/CNPJ goes where the bank charge reads it, as digits, read by the key
+    // rule: a bad one refuses the whole invoice; empty text forgets it; nothing typed on a
+    // database without bank tables leaves it without them.
+    void cpfCnpjDoCliente() {
+        Banco b;
+        FaturaDigitada f = b.digitada();
+        f.cpfCnpj = QString();
+        QVERIFY(casosFaturas::salvarFatura(b.conn, f).ok());
+        QCOMPARE(b.conn
+                     .scalar(u"SELECT count(*) FROM sqlite_master WHERE name = "
+                             "'tbfaturas_documento'"_s)
+                     .toInt(),
+                 0);
+
+        f.identificador = u"8ps"_s;
+        f.cpfCnpj = u"529.982.247-25"_s;
+        const casosFaturas::FaturaSalva s = casosFaturas::salvarFatura(b.conn, f);
+        QVERIFY2(s.ok(), qPrintable(s.recusa));
+        auto doc = [&b](qlonglong id) {
+            return b.conn
+                .scalar(u"SELECT cpf_cnpj FROM tbfaturas_documento WHERE id_fatura = ?1"_s, {id})
+                .toString();
+        };
+        QCOMPARE(doc(s.idFatura), u"52998224725"_s);
+
+        f.idFatura = s.idFatura;
+        for (const QString &ruim : {u"529.982.247-26"_s, u"11.222.333/0001-80"_s, u"123"_s}) {
+            f.cpfCnpj = ruim;
+            const casosFaturas::FaturaSalva r = casosFaturas::salvarFatura(b.conn, f);
+            QVERIFY2(r.recusa.startsWith(u"O CPF/CNPJ do cliente não vale"_s),
+                     qPrintable(ruim + u": "_s + r.recusa));
+            QCOMPARE(doc(s.idFatura), u"52998224725"_s);
+        }
+        f.cpfCnpj = u"11.222.333/0001-81"_s;
+        QVERIFY(casosFaturas::salvarFatura(b.conn, f).ok());
+        QCOMPARE(doc(s.idFatura), u"11222333000181"_s);
+        f.cpfCnpj.reset();
+        QVERIFY(casosFaturas::salvarFatura(b.conn, f).ok());
+        QCOMPARE(doc(s.idFatura), u"11222333000181"_s);
+        f.cpfCnpj = u"  "_s;
+        QVERIFY(casosFaturas::salvarFatura(b.conn, f).ok());
+        QCOMPARE(doc(s.idFatura), QString());
+    }
+
     void salvarGuardaOQueFoiDigitado() {
         Banco b;
         FaturaDigitada f = b.digitada();

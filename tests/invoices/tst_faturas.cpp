@@ -261,6 +261,34 @@ private slots:
         QCOMPARE(TfrmFaturas::gerarUniqueFatura(conexao()), esperado);
     }
 
+    // The customer's CPF/CNPJ on the card: named for a screen reader, refused by the key rule
+    // with nothing stored, kept as digits and shown again when the invoice is edited. With no
+    // bank connection the bank's button stays out of sight.
+    void cpfCnpjNoCartao() {
+        TfrmFaturas *w = abrir();
+        w->btnInserirClick();
+        QVERIFY(!w->edtCpfCnpj->accessibleName().isEmpty());
+        QVERIFY(!w->btnCobrarBanco->isVisible());
+        preencher(w, u"Cliente"_s, u"10"_s);
+        digitar(w->edtCpfCnpj, u"529.982.247-26"_s);
+        w->btnSalvar->click();
+        QVERIFY2(textos().join(u'|').contains(u"CPF/CNPJ do cliente não vale"_s),
+                 qPrintable(textos().join(u'|')));
+        QCOMPARE(contar(), 0);
+        FMsgs->clear();
+        digitar(w->edtCpfCnpj, u"529.982.247-25"_s);
+        w->btnSalvar->click();
+        QCOMPARE(contar(), 1);
+        QCOMPARE(conexao()->scalar(u"SELECT cpf_cnpj FROM tbfaturas_documento"_s).toString(),
+                 u"52998224725"_s);
+        w->btnEditarClick();
+        QCOMPARE(w->edtCpfCnpj->text(), u"52998224725"_s);
+        w->btnCancelarClick();
+        w->btnInserirClick();
+        QVERIFY(w->edtCpfCnpj->text().isEmpty());
+        w->btnCancelarClick();
+    }
+
     void identificadorNaoVoltaDepoisDeExcluir() {
         TfrmFaturas *w = abrir();
         QStringList dados;
