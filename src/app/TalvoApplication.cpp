@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QTimer>
 #include <QTranslator>
 
 #include <exception>
@@ -14,6 +15,39 @@
 #include "update/unFrmUpdateApps.h"
 #include "widgets/CaberNaTela.h"
 #include "widgets/EnterNoBotao.h"
+
+namespace {
+
+// Runs `acao` once, on the loop's next turn after `janela` first paints; or after a second if
+// it never does (a window started minimised).
+class AposPrimeiroQuadro : public QObject {
+public:
+    AposPrimeiroQuadro(QWidget *janela, void (*acao)()) : QObject(janela), FAcao(acao) {
+        janela->installEventFilter(this);
+        QTimer::singleShot(1000, this, &AposPrimeiroQuadro::executar);
+    }
+
+    bool eventFilter(QObject *, QEvent *evento) override {
+        if (evento->type() == QEvent::Paint)
+            QTimer::singleShot(0, this, &AposPrimeiroQuadro::executar);
+        return false;
+    }
+
+private:
+    void executar() {
+        if (FFeito)
+            return;
+        FFeito = true;
+        parent()->removeEventFilter(this);
+        FAcao();
+        deleteLater();
+    }
+
+    void (*FAcao)();
+    bool FFeito = false;
+};
+
+} // namespace
 
 TalvoApplication::TalvoApplication(int &argc, char **argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("Talvo"));
@@ -75,11 +109,19 @@ TfrmPrincipal *TalvoApplication::criarJanelasIniciais() {
     auto *principal = new TfrmPrincipal;
     principal->show();
 
-    frmSplash = new TfrmSplash;
-    frmSplash->show();
-    frmSplash->raise();
-    frmSplash->activateWindow();
+    // The splash and the hidden update window come once the main window has drawn its first
+    // frame: the user sees the program's own window as soon as Qt can draw it.
+    new AposPrimeiroQuadro(principal, &criarJanelasSecundarias);
+    return principal;
+}
 
+void TalvoApplication::criarJanelasSecundarias() {
+    if (!frmSplash) {
+        frmSplash = new TfrmSplash;
+        frmSplash->show();
+        frmSplash->raise();
+        frmSplash->activateWindow();
+    }
     // Hidden until an update downloads. The update ends the program without the main window's
     // question, so that the installer it started can replace the program: exit() leaves the loop
     // at once, where quit() would first close every window and so ask that question.
@@ -92,5 +134,4 @@ TfrmPrincipal *TalvoApplication::criarJanelasIniciais() {
     // The text and extraction utilities and the embedded browser are used by nothing in this
     // program, and the viewers are created fresh whenever one is opened, so none of them is
     // created here.
-    return principal;
 }

@@ -22,8 +22,9 @@ public:
     // dialogs then stay in English).
     bool carregarTraducoesDoQt();
 
-    // Creates, in this order, the data module (which arms its start-up timer), the main window
-    // (shown maximized) and the splash window (shown above it). Returns the main window.
+    // Creates, in this order, the data module (which arms its start-up timer) and the main
+    // window (shown maximized); once that has drawn its first frame, the splash window (shown
+    // above it) and the hidden update window follow. Returns the main window.
     static TfrmPrincipal *criarJanelasIniciais();
 
     static QString versao() { return QStringLiteral(TALVO_VERSAO); }
@@ -34,4 +35,7 @@ public:
     static QString enderecoTutorial() {
         return QStringLiteral("https://www.talvo.app.br/tutoriais");
     }
+
+private:
+    static void criarJanelasSecundarias();
 };

@@ -38,6 +38,8 @@ class TestStartup : public QObject {
         principal = TalvoApplication::criarJanelasIniciais();
         QVERIFY(principal);
         QVERIFY(dtmPrincipal);
+        // The splash and the update window follow the main window's first frame.
+        QTRY_VERIFY(frmSplash && frmUpdateApps);
     }
 
 private slots:
