@@ -224,7 +224,8 @@ void conciliar(benchmark::State &state) {
     QList<TFaturaAberta> abertas;
     for (int i = 0; i < kFaturas; ++i)
         abertas << TFaturaAberta{i + 1, identificador(i), u"Cliente %1"_s.arg(i),
-                                 i < kTransacoes ? std::abs(centavos(i)) : 1000 + (i % 900) * 3};
+                                 i < kTransacoes ? std::abs(centavos(i)) : 1000 + (i % 900) * 3,
+                                 QDate()};
     for (auto _ : state)
         benchmark::DoNotOptimize(TConciliador::conciliar(extrato, abertas, QSet<QString>{}));
     state.SetItemsProcessed(state.iterations() * kTransacoes);

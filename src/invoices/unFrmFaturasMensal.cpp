@@ -202,7 +202,7 @@ void TfrmFaturas::atualizarClientes() {
 }
 
 void TfrmFaturas::usarCliente(const QModelIndex &index) {
-    comRelatorioDeErro([this, index] {
+    comRelatorioDeErro([index] {
         db::DataSet *q = faturas();
         if (!emEdicao(q) || !index.isValid())
             return;

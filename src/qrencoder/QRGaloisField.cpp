@@ -89,7 +89,7 @@ std::vector<TGenericGFPoly> TGenericGFPoly::Divide(const TGenericGFPoly &other) 
 
 TGenericGF::TGenericGF(int primitive, int size, int generatorBase)
     : FExpTable(static_cast<std::size_t>(size)), FLogTable(static_cast<std::size_t>(size), 0),
-      FSize(size), FPrimitive(primitive), FGeneratorBase(generatorBase) {
+      FSize(size), FGeneratorBase(generatorBase) {
     int x = 1;
     for (int i = 0; i < size; ++i) {
         FExpTable[static_cast<std::size_t>(i)] = x;

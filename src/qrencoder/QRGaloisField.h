@@ -70,7 +70,6 @@ private:
     std::unique_ptr<TGenericGFPoly> FZero;
     std::unique_ptr<TGenericGFPoly> FOne;
     int FSize;
-    int FPrimitive;
     int FGeneratorBase;
 };
 

@@ -24,6 +24,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QDesktopServices>
 #include <QFile>
 #include <QFontMetricsF>
@@ -840,7 +841,8 @@ private slots:
 
         // From the keyboard: the menu key on the current row.
         QContextMenuEvent menu(QContextMenuEvent::Keyboard,
-                               w->dbgDados->visualRect(w->dbgDados->currentIndex()).center());
+                               w->dbgDados->visualRect(w->dbgDados->currentIndex()).center(),
+                               QCursor::pos());
         QApplication::sendEvent(w->dbgDados->viewport(), &menu);
         QTRY_VERIFY(w->pmStatus->isVisible());
         w->pmStatus->actions().at(3)->trigger();

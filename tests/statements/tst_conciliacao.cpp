@@ -190,7 +190,7 @@ private slots:
         e.lancamentos << credito(descricao, centavos);
         QList<TFaturaAberta> abertas;
         for (const Fatura &f : faturas)
-            abertas << TFaturaAberta{f.id, f.identificador, u"Cliente"_s, f.centavos};
+            abertas << TFaturaAberta{f.id, f.identificador, u"Cliente"_s, f.centavos, QDate()};
         const QSet<QString> ja = jaImportado ? QSet<QString>{u"ofx:1:A"_s} : QSet<QString>{};
         const TConciliacao r = TConciliador::conciliar(e, abertas, ja);
         QCOMPARE(r.itens.size(), 1);
@@ -202,7 +202,7 @@ private slots:
         TExtrato e;
         e.lancamentos << credito(u"PIX ENVIADO 7ps"_s, -123450) << credito(u"zero"_s, 0);
         const TConciliacao r =
-            TConciliador::conciliar(e, {{1, u"7ps"_s, u"Ana"_s, 123450}}, QSet<QString>{});
+            TConciliador::conciliar(e, {{1, u"7ps"_s, u"Ana"_s, 123450, QDate()}}, QSet<QString>{});
         QVERIFY(r.itens.isEmpty());
         QCOMPARE(r.debitosIgnorados, 1);
     }
@@ -212,7 +212,7 @@ private slots:
         TExtrato e;
         e.lancamentos << credito(u"PIX 7ps"_s, 1000, u"a"_s) << credito(u"PIX 7ps"_s, 1000, u"b"_s);
         const TConciliacao r =
-            TConciliador::conciliar(e, {{1, u"7ps"_s, u"Ana"_s, 1000}}, QSet<QString>{});
+            TConciliador::conciliar(e, {{1, u"7ps"_s, u"Ana"_s, 1000, QDate()}}, QSet<QString>{});
         QCOMPARE(r.contar(TSituacao::AConferir), 2);
         QCOMPARE(r.contar(TSituacao::Conciliado), 0);
     }
@@ -251,7 +251,7 @@ private slots:
         sqlite3_commit_hook(conexao()->handle(), aoGravar, &gravacoes);
         const QList<TFaturaPaga> pagas = TImportacaoExtrato::registrar(
             conexao(), u"julho.ofx"_s,
-            {{u"ofx:1:A"_s, a, u"7ps"_s, 40}, {u"ofx:1:B"_s, b, u"7pt"_s, 55}});
+            {{u"ofx:1:A"_s, a, u"7ps"_s, 40, QDate()}, {u"ofx:1:B"_s, b, u"7pt"_s, 55, QDate()}});
         sqlite3_commit_hook(conexao()->handle(), nullptr, nullptr);
         QCOMPARE(pagas.size(), 2);
         QCOMPARE(gravacoes, 1);
@@ -293,7 +293,8 @@ private slots:
         const qlonglong a = fatura(u"7ps"_s, 1234.5);
         const qlonglong b = fatura(u"7pt"_s, 12.5);
         TImportacaoExtrato::criarTabela(conexao());
-        QList<TBaixa> baixas{{u"ofx:1:A"_s, a, u"7ps"_s, 40}, {u"ofx:1:B"_s, b, u"7pt"_s, 55}};
+        QList<TBaixa> baixas{{u"ofx:1:A"_s, a, u"7ps"_s, 40, QDate()},
+                             {u"ofx:1:B"_s, b, u"7pt"_s, 55, QDate()}};
         if (caso == 0)
             conexao()->scalar(u"UPDATE tbfaturas SET status = 1 WHERE id_fatura = ?1"_s, {b});
         if (caso == 1)
