@@ -2,6 +2,7 @@
 
 #include "db/Connection.h"
 #include "db/DataSet.h"
+#include "storage/Linhas.h"
 
 #include <cmath>
 #include <utility>
@@ -35,22 +36,7 @@ const QString kCriar = QStringLiteral(
     "CREATE TRIGGER IF NOT EXISTS trg_tbfaturas_documento_excluida AFTER DELETE ON tbfaturas "
     "BEGIN DELETE FROM tbfaturas_documento WHERE id_fatura = old.id_fatura; END");
 
-QList<QVariantList> linhas(db::Connection &banco, const QString &sql,
-                           const QList<std::pair<QString, QVariant>> &params = {}) {
-    db::DataSet ds(&banco);
-    ds.setSql(sql);
-    for (const auto &[nome, valor] : params)
-        ds.setParam(nome, valor);
-    ds.open();
-    QList<QVariantList> r;
-    for (int i = 0; i < ds.recordCount(); ++i) {
-        QVariantList l;
-        for (int c = 0; c < ds.fieldCount(); ++c)
-            l << ds.valueAt(i, c);
-        r << l;
-    }
-    return r;
-}
+using detail::linhas;
 
 const QString kColunasConexao =
     u"id_conexao, nome, url, token_url, client_id, formato, certificado, ca, ultima_consulta"_s;

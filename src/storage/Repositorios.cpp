@@ -3,6 +3,7 @@
 #include "db/Connection.h"
 #include "db/DataSet.h"
 #include "db/SqlText.h"
+#include "storage/Linhas.h"
 #include "storage/StatusFatura.h"
 
 #include <QDateTime>
@@ -42,23 +43,7 @@ bool existeTabela(db::Connection &banco, const QString &nome) {
                .toLongLong() > 0;
 }
 
-// Rows of a query, each as its values in column order.
-QList<QVariantList> linhas(db::Connection &banco, const QString &sql,
-                           const QList<std::pair<QString, QVariant>> &params = {}) {
-    db::DataSet ds(&banco);
-    ds.setSql(sql);
-    for (const auto &[nome, valor] : params)
-        ds.setParam(nome, valor);
-    ds.open();
-    QList<QVariantList> r;
-    for (int i = 0; i < ds.recordCount(); ++i) {
-        QVariantList l;
-        for (int c = 0; c < ds.fieldCount(); ++c)
-            l << ds.valueAt(i, c);
-        r << l;
-    }
-    return r;
-}
+using detail::linhas;
 
 void abrir(db::DataSet &ds, const QString &sql, qlonglong idFatura) {
     ds.setSql(sql);
