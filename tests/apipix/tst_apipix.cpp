@@ -2,6 +2,7 @@
 // mutual TLS, certificates made by openssl for the run, secrets in a real Secret Service (or
 // DPAPI on Windows), and a real SQLite file in a data folder per case.
 
+#include "CertificadosDeTeste.h"
 #include "ProvedorFalso.h"
 
 #include "PastaDeDados.h"
@@ -37,17 +38,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QString pastaCertificados() {
-    return qEnvironmentVariable("TALVO_CERTS_APIPIX");
-}
-
-QByteArray lerArquivo(const QString &nome) {
-    QFile f(pastaCertificados() + u'/' + nome);
-    if (!f.open(QIODevice::ReadOnly))
-        qFatal("falta o certificado de teste %s", qPrintable(nome));
-    return f.readAll();
-}
 
 template <typename R, typename F> R esperar(F &&chamar, int ms = 60000) {
     QEventLoop laco;
@@ -138,16 +128,6 @@ struct Cenario {
     }
 };
 
-// Wine 8's CertFindChainInStore is a stub, so Qt's Schannel back-end cannot present a client
-// certificate there; on Windows itself it can.
-bool semTlsMutuo() {
-#ifdef Q_OS_WIN
-    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    return ntdll && GetProcAddress(ntdll, "wine_get_version");
-#else
-    return false;
-#endif
-}
 #define PRECISA_DE_TLS_MUTUO()                                                                     \
     do {                                                                                           \
         if (semTlsMutuo())                                                                         \

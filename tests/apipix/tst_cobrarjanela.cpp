@@ -2,6 +2,7 @@
 // provider: the window asks without waiting, shows the bank's answer or refusal, and the
 // invoice's documents carry the charge's dynamic code from then on.
 
+#include "CertificadosDeTeste.h"
 #include "ProvedorFalso.h"
 
 #include "apipix/Conexoes.h"
@@ -23,30 +24,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-QString pastaCertificados() {
-    return qEnvironmentVariable("TALVO_CERTS_APIPIX");
-}
-
-QByteArray lerArquivo(const QString &nome) {
-    QFile f(pastaCertificados() + u'/' + nome);
-    if (!f.open(QIODevice::ReadOnly))
-        qFatal("falta o certificado de teste %s", qPrintable(nome));
-    return f.readAll();
-}
-
-// Wine 8's Schannel cannot present a client certificate (CertFindChainInStore is a stub).
-bool semTlsMutuo() {
-#ifdef Q_OS_WIN
-    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    return ntdll && GetProcAddress(ntdll, "wine_get_version");
-#else
-    return false;
-#endif
-}
-
-} // namespace
+namespace {} // namespace
 
 class TestCobrarJanela : public QObject {
     Q_OBJECT
