@@ -100,6 +100,10 @@ void TMemoLog::LogAdd(TLogColor Cor, const QString &Texto, bool showTime) {
     gMemo->ensureCursorVisible();
     if (QScrollBar *sb = gMemo->verticalScrollBar())
         sb->setValue(sb->maximum());
+    // The panel does not wrap: showing the cursor at the end of a long line would scroll the
+    // start of every line out of view.
+    if (QScrollBar *lado = gMemo->horizontalScrollBar())
+        lado->setValue(lado->minimum());
     // The line must appear at once even while a long operation goes on.
     QCoreApplication::processEvents();
 }

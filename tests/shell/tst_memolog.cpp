@@ -1,5 +1,5 @@
-#include "shell/classIdiomaCaptions.h"
 #include "shell/Servicos.h"
+#include "shell/classIdiomaCaptions.h"
 #include "shell/classMemoLog.h"
 
 #include <QFile>
@@ -152,6 +152,15 @@ void TstMemoLog::muitasLinhasMostramAUltima() {
     QVERIFY(sb->maximum() > 0);
     QCOMPARE(sb->value(), sb->maximum());
     QCOMPARE(memo.textCursor().position(), memo.document()->characterCount() - 1);
+
+    // A line longer than the panel (which does not wrap) leaves the start of the lines in view,
+    // not the end of the long one.
+    memo.setLineWrapMode(QTextEdit::NoWrap);
+    log.LogAdd(lcInfo, u"Nenhuma chave Pix cadastrada ainda. "_s.repeated(6), true);
+    QScrollBar *lado = memo.horizontalScrollBar();
+    QVERIFY(lado->maximum() > 0);
+    QCOMPARE(lado->value(), lado->minimum());
+    QCOMPARE(sb->value(), sb->maximum());
 }
 
 // Code that knows no window writes to the activity log service; the control registered by the
