@@ -163,10 +163,20 @@ void TstSemPerdas::mortoAQualquerMomentoNadaConfirmadoSePerde() {
         QProcess filho;
         filho.setProcessEnvironment(ambiente);
         filho.setProcessChannelMode(QProcess::SeparateChannels);
-        filho.start(QCoreApplication::applicationFilePath(),
-                    {QString::fromLatin1(kModoGravador), QString::number(rodada),
-                     QString::number(int(fase))});
-        QVERIFY(filho.waitForStarted());
+        // Under Wine a start right after a kill of the same program now and then fails at
+        // once; what is tested is what a kill loses, so such a start is tried again.
+        bool iniciado = false;
+        for (int tentativa = 0; tentativa < 5 && !iniciado; ++tentativa) {
+            filho.start(QCoreApplication::applicationFilePath(),
+                        {QString::fromLatin1(kModoGravador), QString::number(rodada),
+                         QString::number(int(fase))});
+            iniciado = filho.waitForStarted();
+            if (!iniciado) {
+                qInfo("o gravador não iniciou (%s); de novo", qPrintable(filho.errorString()));
+                QThread::msleep(200);
+            }
+        }
+        QVERIFY2(iniciado, qPrintable(filho.errorString()));
         QByteArray saida;
         if (fase != Fase::Linhas && rodada % 4 != 0) {
             // Aimed at a copy or a confirmation: once the child announces the n-th one (n at
