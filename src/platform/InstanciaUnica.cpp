@@ -152,10 +152,13 @@ void InstanciaUnica::lerPedido(QLocalSocket *conexao) {
     const bool conhecido = pedido == kPedidoMostrar;
     if (conhecido)
         emit pedidoRecebido(QString::fromLatin1(pedido));
-    // Answered after the request was carried out: the later start ends only then.
+    // Answered after the request was carried out: the later start ends only then. The later
+    // start closes the channel once it has read the answer: closing it from this side can throw
+    // away an answer not yet read (a Windows pipe disconnected by its server drops what is in
+    // it), and the later start would then ask again. A start that never closes it is let go by
+    // the timer above.
     conexao->write(conhecido ? kRespostaOk : kRespostaDesconhecido);
     conexao->flush();
-    conexao->disconnectFromServer();
 }
 
 bool InstanciaUnica::pedirParaMostrar(int esperaMs) {
