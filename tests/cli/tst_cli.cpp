@@ -43,9 +43,14 @@ Resultado rodar(const QStringList &args, const QString &pasta = QString(),
     QProcess p;
     if (!pasta.isEmpty())
         p.setWorkingDirectory(pasta);
-    p.start(QStringLiteral(TALVO_CLI), args);
-    // Generous: under Wine, with the whole suite running beside it, a start can take long.
-    if (!p.waitForStarted(120000)) {
+    // Generous: under Wine, with the whole suite running beside it, a start can take long, and
+    // now and then fails at once ("Internal error") without the program having run: once more.
+    bool iniciado = false;
+    for (int tentativa = 0; tentativa < 3 && !iniciado; ++tentativa) {
+        p.start(QStringLiteral(TALVO_CLI), args);
+        iniciado = p.waitForStarted(120000);
+    }
+    if (!iniciado) {
         Resultado r;
         r.erros = u"não iniciou: "_s + p.errorString();
         return r;
